@@ -1,0 +1,344 @@
+// The SDL2 backend: desktop full screen window, keyboard, game pads and the
+// audio device for the real game.
+#include <SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace plat::backend {
+namespace {
+
+struct Pad {
+  SDL_GameController* controller = nullptr;
+  SDL_Joystick* joystick = nullptr;
+  SDL_JoystickID id = -1;
+  std::string name;
+  int lastAxis[2] = {0, 0};
+};
+
+struct Sdl {
+  bool videoUp = false;
+  bool padsUp = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* game = nullptr;
+  SDL_Texture* video = nullptr;
+  int videoW = 0, videoH = 0;
+  std::vector<Pad> pads;
+  SDL_AudioDeviceID audio = 0;
+  AudioCallback audioCb = nullptr;
+  void* audioUser = nullptr;
+  ~Sdl() {
+    if (audio) SDL_CloseAudioDevice(audio);
+    for (auto& p : pads) {
+      if (p.controller) SDL_GameControllerClose(p.controller);
+      else if (p.joystick) SDL_JoystickClose(p.joystick);
+    }
+    if (video) SDL_DestroyTexture(video);
+    if (game) SDL_DestroyTexture(game);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+};
+
+Sdl& S() {
+  static Sdl s;
+  return s;
+}
+
+// Game pads are found once, at start-up, as the input system expects.
+void OpenPads() {
+  auto& s = S();
+  if (s.padsUp) return;
+  s.padsUp = true;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return;
+  int n = SDL_NumJoysticks();
+  for (int i = 0; i < n; ++i) {
+    Pad p;
+    if (SDL_IsGameController(i)) {
+      p.controller = SDL_GameControllerOpen(i);
+      if (!p.controller) continue;
+      p.joystick = SDL_GameControllerGetJoystick(p.controller);
+      const char* nm = SDL_GameControllerName(p.controller);
+      p.name = nm ? nm : "Game Controller";
+    } else {
+      p.joystick = SDL_JoystickOpen(i);
+      if (!p.joystick) continue;
+      const char* nm = SDL_JoystickName(p.joystick);
+      p.name = nm ? nm : "Joystick";
+    }
+    p.id = SDL_JoystickInstanceID(p.joystick);
+    s.pads.push_back(p);
+  }
+}
+
+int PadIndex(SDL_JoystickID id) {
+  auto& pads = S().pads;
+  for (std::size_t i = 0; i < pads.size(); ++i)
+    if (pads[i].id == id) return static_cast<int>(i);
+  return -1;
+}
+
+int VkFromScancode(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+  if (sc == SDL_SCANCODE_0) return '0';
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 0x70 + (sc - SDL_SCANCODE_F1);
+  switch (sc) {
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x0D;
+    case SDL_SCANCODE_ESCAPE: return 0x1B;
+    case SDL_SCANCODE_SPACE: return 0x20;
+    case SDL_SCANCODE_LEFT: return 0x25;
+    case SDL_SCANCODE_UP: return 0x26;
+    case SDL_SCANCODE_RIGHT: return 0x27;
+    case SDL_SCANCODE_DOWN: return 0x28;
+    case SDL_SCANCODE_BACKSPACE: return 0x08;
+    case SDL_SCANCODE_TAB: return 0x09;
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return 0x10;
+    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return 0x11;
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: return 0x12;
+    default: return 0;
+  }
+}
+
+void AudioTrampoline(void* user, Uint8* stream, int len) {
+  auto& s = *static_cast<Sdl*>(user);
+  auto* out = reinterpret_cast<float*>(stream);
+  int frames = len / static_cast<int>(2 * sizeof(float));
+  for (int i = 0; i < frames * 2; ++i) out[i] = 0.0f;
+  if (s.audioCb) s.audioCb(out, frames, s.audioUser);
+}
+
+bool EnsureVideo() {
+  auto& s = S();
+  if (s.videoUp) return true;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "yurapone: no display (%s)\n", SDL_GetError());
+    return false;
+  }
+  s.videoUp = true;
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t Millis() { return SDL_GetTicks(); }
+void SleepMs(std::uint32_t ms) { SDL_Delay(ms); }
+
+bool OpenWindow(const std::string& title, int width, int height, const IconImage* icon) {
+  auto& s = S();
+  if (!EnsureVideo()) return false;
+  OpenPads();
+  s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!s.window) {
+    std::fprintf(stderr, "yurapone: cannot open the window (%s)\n", SDL_GetError());
+    return false;
+  }
+  if (icon && icon->argb) {
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->argb), icon->width,
+                                                           icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surf) {
+      SDL_SetWindowIcon(s.window, surf);
+      SDL_FreeSurface(surf);
+    }
+  }
+  s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!s.renderer) {
+    std::fprintf(stderr, "yurapone: no renderer (%s)\n", SDL_GetError());
+    SDL_DestroyWindow(s.window);
+    s.window = nullptr;
+    return false;
+  }
+  SDL_RenderSetLogicalSize(s.renderer, width, height);
+  s.game = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  SDL_RenderPresent(s.renderer);
+  return s.game != nullptr;
+}
+
+void CloseWindow() {
+  auto& s = S();
+  if (s.video) SDL_DestroyTexture(s.video);
+  if (s.game) SDL_DestroyTexture(s.game);
+  if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  if (s.window) SDL_DestroyWindow(s.window);
+  s.video = s.game = nullptr;
+  s.renderer = nullptr;
+  s.window = nullptr;
+  s.videoW = s.videoH = 0;
+}
+
+bool WindowOpen() { return S().window != nullptr; }
+bool WantsPixels() { return true; }
+
+bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) {
+  auto& s = S();
+  if (!s.renderer || !argb) return false;
+  SDL_Texture* tex = s.game;
+  if (video) {
+    if (!s.video || s.videoW != width || s.videoH != height) {
+      if (s.video) SDL_DestroyTexture(s.video);
+      s.video = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      s.videoW = width;
+      s.videoH = height;
+    }
+    tex = s.video;
+  }
+  if (!tex || SDL_UpdateTexture(tex, nullptr, argb, width * 4) != 0) return false;
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  // The movie fills the same 640 x 480 client area the game draws into.
+  SDL_RenderCopy(s.renderer, tex, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+  return true;
+}
+
+void MessageBox(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  auto& s = S();
+  // A full-screen window would hide the box.
+  if (s.window) SDL_SetWindowFullscreen(s.window, 0);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), s.window);
+}
+
+void DebugOutput(const std::string& text) { std::fputs(text.c_str(), stderr); }
+
+bool PollEvent(Event& out) {
+  auto& s = S();
+  if (!s.videoUp) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    out = Event{};
+    out.time = SDL_GetTicks();
+    switch (e.type) {
+      case SDL_QUIT:
+        out.type = EventType::Quit;
+        return true;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (e.key.repeat) break;
+        out.vk = VkFromScancode(e.key.keysym.scancode);
+        if (!out.vk) break;
+        out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+        return true;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          out.type = EventType::FocusLost;
+          return true;
+        }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          out.type = EventType::FocusGained;
+          return true;
+        }
+        break;
+      case SDL_CONTROLLERAXISMOTION: {
+        int pad = PadIndex(e.caxis.which);
+        if (pad < 0) break;
+        int axis = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1 : -1;
+        if (axis < 0) break;
+        out.type = EventType::PadAxis;
+        out.device = pad;
+        out.index = axis;
+        out.value = e.caxis.value;
+        return true;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        int pad = PadIndex(e.cbutton.which);
+        if (pad < 0 || e.cbutton.button > SDL_CONTROLLER_BUTTON_Y) break;
+        out.type = EventType::PadButton;
+        out.device = pad;
+        out.index = e.cbutton.button;  // A, B, X, Y are buttons 0 to 3
+        out.value = e.type == SDL_CONTROLLERBUTTONDOWN ? 1 : 0;
+        return true;
+      }
+      case SDL_JOYAXISMOTION: {
+        int pad = PadIndex(e.jaxis.which);
+        if (pad < 0 || s.pads[pad].controller || e.jaxis.axis > 1) break;
+        out.type = EventType::PadAxis;
+        out.device = pad;
+        out.index = e.jaxis.axis;
+        out.value = e.jaxis.value;
+        return true;
+      }
+      case SDL_JOYBUTTONDOWN:
+      case SDL_JOYBUTTONUP: {
+        int pad = PadIndex(e.jbutton.which);
+        if (pad < 0 || s.pads[pad].controller || e.jbutton.button > 3) break;
+        out.type = EventType::PadButton;
+        out.device = pad;
+        out.index = e.jbutton.button;
+        out.value = e.type == SDL_JOYBUTTONDOWN ? 1 : 0;
+        return true;
+      }
+      case SDL_JOYDEVICEREMOVED: {
+        int pad = PadIndex(e.jdevice.which);
+        if (pad < 0) break;
+        out.type = EventType::PadRemoved;
+        out.device = pad;
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+int PadCount() {
+  OpenPads();
+  return static_cast<int>(S().pads.size());
+}
+
+std::string PadName(int pad) {
+  auto& pads = S().pads;
+  return pad >= 0 && pad < static_cast<int>(pads.size()) ? pads[pad].name : std::string();
+}
+
+bool OpenAudio(int sampleRate, AudioCallback cb, void* user) {
+  auto& s = S();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{}, have{};
+  want.freq = sampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = AudioTrampoline;
+  want.userdata = &s;
+  s.audioCb = cb;
+  s.audioUser = user;
+  s.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!s.audio) {
+    s.audioCb = nullptr;
+    s.audioUser = nullptr;
+    return false;
+  }
+  SDL_PauseAudioDevice(s.audio, 0);
+  return true;
+}
+
+void CloseAudio() {
+  auto& s = S();
+  if (s.audio) SDL_CloseAudioDevice(s.audio);
+  s.audio = 0;
+  s.audioCb = nullptr;
+  s.audioUser = nullptr;
+}
+
+void LockAudio() {
+  if (S().audio) SDL_LockAudioDevice(S().audio);
+}
+void UnlockAudio() {
+  if (S().audio) SDL_UnlockAudioDevice(S().audio);
+}
+
+}  // namespace plat::backend

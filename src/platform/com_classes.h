@@ -1,0 +1,16 @@
+// The platform's creatable classes, reached through CoCreateInstance.
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+
+namespace plat {
+// DirectMusic performance, loader and composer; REGDB_E_CLASSNOTREG for others.
+HRESULT CreateMusicObject(REFCLSID clsid, REFIID iid, void** out);
+// The movie's filter graph; REGDB_E_CLASSNOTREG for others.
+HRESULT CreateMovieObject(REFCLSID clsid, REFIID iid, void** out);
+// Shift-JIS <-> UTF-8 at the edges (file names, window title, messages).
+std::string SjisToUtf8(const char* sjis);
+std::string Utf8ToSjis(const std::string& utf8);
+}  // namespace plat

@@ -1,0 +1,255 @@
+// Direct3D 8 object and device over the software rasterizer.
+#include "platform/d3d8.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/raster.h"
+
+namespace plat {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+template <class Base>
+class RefCounted : public Base {
+ public:
+  HRESULT QueryInterface(REFIID, void** out) override {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+class Device final : public RefCounted<IDirect3DDevice8> {
+ public:
+  explicit Device(const D3DPRESENT_PARAMETERS& pp) : params_(pp) {
+    color_.assign(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u);
+    if (pp.EnableAutoDepthStencil) depth_.assign(color_.size(), 1.0f);
+    render_.fill(0);
+    stage_.fill(0);
+    // A new device's states, as Direct3D 8 gives them.
+    render_[D3DRS_ZENABLE] = pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+    render_[D3DRS_FILLMODE] = 3;
+    render_[D3DRS_SHADEMODE] = 2;
+    render_[D3DRS_ZWRITEENABLE] = TRUE;
+    render_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    render_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    render_[D3DRS_CULLMODE] = D3DCULL_CCW;
+    render_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    render_[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    render_[D3DRS_DITHERENABLE] = FALSE;
+    render_[D3DRS_ALPHABLENDENABLE] = FALSE;
+    render_[D3DRS_LIGHTING] = TRUE;
+    stage_[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+    stage_[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    stage_[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    stage_[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+    stage_[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    stage_[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    stage_[D3DTSS_ADDRESSU] = D3DTADDRESS_WRAP;
+    stage_[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+    stage_[D3DTSS_MAGFILTER] = D3DTEXF_POINT;
+    stage_[D3DTSS_MINFILTER] = D3DTEXF_POINT;
+    stage_[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
+  }
+  ~Device() override {
+    if (texture_) texture_->Release();
+  }
+
+  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) override {
+    if (!backend::WantsPixels()) return D3D_OK;
+    auto clearRect = [&](int x1, int y1, int x2, int y2) {
+      x1 = std::clamp(x1, 0, kWidth);
+      x2 = std::clamp(x2, 0, kWidth);
+      y1 = std::clamp(y1, 0, kHeight);
+      y2 = std::clamp(y2, 0, kHeight);
+      for (int y = y1; y < y2; ++y) {
+        if (flags & D3DCLEAR_TARGET)
+          std::fill_n(color_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + x1, x2 - x1, color | 0xFF000000u);
+        if ((flags & D3DCLEAR_ZBUFFER) && !depth_.empty())
+          std::fill_n(depth_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + x1, x2 - x1, z);
+      }
+    };
+    if (count == 0 || !rects) {
+      clearRect(0, 0, kWidth, kHeight);
+    } else {
+      for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    }
+    return D3D_OK;
+  }
+  HRESULT BeginScene() override {
+    if (inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    return D3D_OK;
+  }
+  HRESULT EndScene() override {
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return D3D_OK;
+  }
+  HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
+    if (!backend::WindowOpen()) return D3DERR_DEVICELOST;
+    return backend::PresentFrame(color_.data(), kWidth, kHeight, false) ? D3D_OK : D3DERR_DEVICELOST;
+  }
+  HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
+    if (!params) return D3DERR_INVALIDCALL;
+    return backend::WindowOpen() ? D3D_OK : D3DERR_DEVICELOST;
+  }
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+    if (state >= render_.size()) return D3DERR_INVALIDCALL;
+    render_[state] = value;
+    return D3D_OK;
+  }
+  HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override {
+    if (state >= render_.size() || !value) return D3DERR_INVALIDCALL;
+    *value = render_[state];
+    return D3D_OK;
+  }
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+    if (type >= stage_.size()) return D3DERR_INVALIDCALL;
+    // Only stage 0 takes part in drawing; later stages stay disabled.
+    if (stage == 0) stage_[type] = value;
+    return stage < 8 ? D3D_OK : D3DERR_INVALIDCALL;
+  }
+  HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override {
+    if (type >= stage_.size() || !value || stage >= 8) return D3DERR_INVALIDCALL;
+    *value = stage == 0 ? stage_[type] : 0;
+    return D3D_OK;
+  }
+  HRESULT SetVertexShader(DWORD fvf) override {
+    fvf_ = fvf;
+    return D3D_OK;
+  }
+  HRESULT GetVertexShader(DWORD* fvf) override {
+    if (!fvf) return D3DERR_INVALIDCALL;
+    *fvf = fvf_;
+    return D3D_OK;
+  }
+  HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override {
+    if (stage >= 8) return D3DERR_INVALIDCALL;
+    if (stage != 0) return D3D_OK;
+    auto* t = static_cast<IDirect3DTexture8*>(texture);
+    if (t) t->AddRef();
+    if (texture_) texture_->Release();
+    texture_ = t;
+    return D3D_OK;
+  }
+  HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override {
+    if (!texture || stage >= 8) return D3DERR_INVALIDCALL;
+    *texture = stage == 0 ? texture_ : nullptr;
+    if (*texture) (*texture)->AddRef();
+    return D3D_OK;
+  }
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) override {
+    constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    if (!vertices || stride != sizeof(raster::Vertex) || fvf_ != kFvf) return D3DERR_INVALIDCALL;
+    if (type != D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+    if (!backend::WantsPixels()) return D3D_OK;
+    const auto* v = static_cast<const raster::Vertex*>(vertices);
+    raster::Target target{kWidth, kHeight, color_.data(), depth_.empty() ? nullptr : depth_.data()};
+    raster::States s = States();
+    raster::Texture tex;
+    if (texture_) tex = {static_cast<int>(texture_->Width()), static_cast<int>(texture_->Height()), texture_->Texels()};
+    for (UINT i = 0; i < count; ++i)
+      raster::DrawTriangle(target, s, texture_ ? &tex : nullptr, v[0], v[i + 1], v[i + 2]);
+    return D3D_OK;
+  }
+  DWORD* BackBuffer() override { return color_.data(); }
+  int BackBufferWidth() const override { return kWidth; }
+  int BackBufferHeight() const override { return kHeight; }
+
+ private:
+  static raster::Blend ToBlend(DWORD b) {
+    if (b < D3DBLEND_ZERO || b > D3DBLEND_INVDESTCOLOR) return raster::Blend::One;
+    return static_cast<raster::Blend>(b - D3DBLEND_ZERO);
+  }
+  static raster::Op ToOp(DWORD op) {
+    switch (op) {
+      case D3DTOP_DISABLE: return raster::Op::Disable;
+      case D3DTOP_SELECTARG1: return raster::Op::SelectArg1;
+      case D3DTOP_SELECTARG2: return raster::Op::SelectArg2;
+      case D3DTOP_MODULATE2X: return raster::Op::Modulate2x;
+      case D3DTOP_MODULATE4X: return raster::Op::Modulate4x;
+      case D3DTOP_ADD: return raster::Op::Add;
+      default: return raster::Op::Modulate;
+    }
+  }
+  static raster::Arg ToArg(DWORD a) {
+    switch (a & 0xF) {
+      case D3DTA_TEXTURE: return raster::Arg::Texture;
+      default: return raster::Arg::Diffuse;  // stage 0's "current" is the diffuse colour
+    }
+  }
+  raster::States States() const {
+    raster::States s;
+    s.blend = render_[D3DRS_ALPHABLENDENABLE] != 0;
+    s.src = ToBlend(render_[D3DRS_SRCBLEND]);
+    s.dst = ToBlend(render_[D3DRS_DESTBLEND]);
+    s.colorOp = ToOp(stage_[D3DTSS_COLOROP]);
+    s.alphaOp = ToOp(stage_[D3DTSS_ALPHAOP]);
+    s.colorArg1 = ToArg(stage_[D3DTSS_COLORARG1]);
+    s.colorArg2 = ToArg(stage_[D3DTSS_COLORARG2]);
+    s.alphaArg1 = ToArg(stage_[D3DTSS_ALPHAARG1]);
+    s.alphaArg2 = ToArg(stage_[D3DTSS_ALPHAARG2]);
+    s.depthTest = render_[D3DRS_ZENABLE] != 0;
+    s.depthWrite = render_[D3DRS_ZWRITEENABLE] != 0;
+    DWORD f = render_[D3DRS_ZFUNC];
+    s.depthFunc = (f >= D3DCMP_NEVER && f <= D3DCMP_ALWAYS) ? static_cast<raster::Cmp>(f - D3DCMP_NEVER)
+                                                            : raster::Cmp::LessEqual;
+    switch (render_[D3DRS_CULLMODE]) {
+      case D3DCULL_NONE: s.cull = raster::Cull::None; break;
+      case D3DCULL_CW: s.cull = raster::Cull::Clockwise; break;
+      default: s.cull = raster::Cull::CounterClockwise; break;
+    }
+    return s;
+  }
+
+  D3DPRESENT_PARAMETERS params_;
+  std::vector<std::uint32_t> color_;
+  std::vector<float> depth_;
+  std::array<DWORD, D3DRS_MAX> render_{};
+  std::array<DWORD, D3DTSS_MAX> stage_{};
+  DWORD fvf_ = 0;
+  IDirect3DTexture8* texture_ = nullptr;
+  bool inScene_ = false;
+};
+
+class Direct3D final : public RefCounted<IDirect3D8> {
+ public:
+  HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
+    if (!mode || adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
+    *mode = {kWidth, kHeight, 60, D3DFMT_X8R8G8B8};
+    return D3D_OK;
+  }
+  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE, HWND focus, DWORD, D3DPRESENT_PARAMETERS* params,
+                       IDirect3DDevice8** device) override {
+    if (!device) return D3DERR_INVALIDCALL;
+    *device = nullptr;
+    if (adapter != D3DADAPTER_DEFAULT || !params || !focus || !backend::WindowOpen()) return D3DERR_NOTAVAILABLE;
+    if (params->BackBufferWidth != kWidth || params->BackBufferHeight != kHeight) return D3DERR_NOTAVAILABLE;
+    *device = new Device(*params);
+    return D3D_OK;
+  }
+};
+
+}  // namespace
+}  // namespace plat
+
+IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
+  if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+  return new plat::Direct3D();
+}

@@ -1,0 +1,230 @@
+// ID3DXFont over FreeType, with the face picked by fontconfig as the Windows
+// font mapper would: by name, then a Japanese pop face, then any Japanese face.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/com_classes.h"
+#include "platform/d3dx8.h"
+
+namespace plat {
+namespace {
+
+// The face the game asks for does not exist on Linux; this free pop face
+// stands in for it, and any Japanese face after that.
+constexpr const char* kStandInFamilies[] = {"RocknRoll One", "IPAGothic", "IPAPGothic", "Noto Sans CJK JP",
+                                            "VL Gothic", "TakaoGothic"};
+
+struct FreeType {
+  FT_Library lib = nullptr;
+  FreeType() {
+    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+  }
+  ~FreeType() {
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+
+FT_Library Library() {
+  static FreeType ft;
+  return ft.lib;
+}
+
+std::string FindFontFile(const std::string& family) {
+  if (!FcInit()) return {};
+  FcPattern* pat = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  for (const char* f : kStandInFamilies) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(f));
+  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  std::string path;
+  if (match) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) path = reinterpret_cast<char*>(file);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return path;
+}
+
+struct Glyph {
+  int width = 0, rows = 0, left = 0, top = 0;
+  std::vector<unsigned char> coverage;
+};
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+class Font final : public ID3DXFont {
+ public:
+  Font(IDirect3DDevice8* device, FT_Face face, int width, int height) : device_(device), face_(face) {
+    device_->AddRef();
+    height_ = height > 0 ? height : 16;
+    halfWidth_ = width > 0 ? width : (height_ + 1) / 2;
+    // Japanese faces fill their em box to the cell: em height = cell height,
+    // and a full-width glyph is twice the average (half-width) width.
+    FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(halfWidth_ * 2), static_cast<FT_UInt>(height_));
+    double asc = face_->ascender, desc = -face_->descender;
+    double ratio = asc + desc > 0 ? asc / (asc + desc) : 0.88;
+    baseline_ = static_cast<int>(std::lround(height_ * ratio));
+  }
+  ~Font() override {
+    FT_Done_Face(face_);
+    device_->Release();
+  }
+
+  HRESULT QueryInterface(REFIID, void** out) override {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  int DrawTextA(LPCSTR text, int count, RECT* rect, DWORD, D3DCOLOR color) override {
+    if (!text || !rect) return 0;
+    std::size_t len = count < 0 ? std::strlen(text) : static_cast<std::size_t>(count);
+    if (len == 0) return 0;
+    const bool draw = backend::WantsPixels() && (color >> 24) != 0;
+    DWORD* target = device_->BackBuffer();
+    const int tw = device_->BackBufferWidth(), th = device_->BackBufferHeight();
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    int x = rect->left, y = rect->top, lines = 1;
+    for (std::size_t i = 0; i < len;) {
+      unsigned char c = s[i];
+      if (c == '\n') {
+        x = rect->left;
+        y += height_;
+        ++lines;
+        ++i;
+        continue;
+      }
+      if (c == '\r') {
+        ++i;
+        continue;
+      }
+      unsigned code = c;
+      int advance = halfWidth_;
+      if (IsLeadByte(c) && i + 1 < len && s[i + 1] != 0) {
+        code = (unsigned(c) << 8) | s[i + 1];
+        advance = halfWidth_ * 2;
+        i += 2;
+      } else {
+        i += 1;
+      }
+      if (c == '\t') code = ' ';
+      if (draw && code != ' ') DrawGlyph(GlyphFor(code), x, y, advance, color, target, tw, th);
+      x += advance;
+    }
+    return lines * height_;
+  }
+
+ private:
+  const Glyph& GlyphFor(unsigned code) {
+    auto it = cache_.find(code);
+    if (it != cache_.end()) return it->second;
+    Glyph g;
+    char sjis[3] = {0, 0, 0};
+    if (code > 0xFF) {
+      sjis[0] = static_cast<char>(code >> 8);
+      sjis[1] = static_cast<char>(code & 0xFF);
+    } else {
+      sjis[0] = static_cast<char>(code);
+    }
+    std::string utf8 = SjisToUtf8(sjis);
+    char32_t cp = Decode(utf8);
+    if (cp && FT_Load_Char(face_, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
+      FT_GlyphSlot slot = face_->glyph;
+      g.width = static_cast<int>(slot->bitmap.width);
+      g.rows = static_cast<int>(slot->bitmap.rows);
+      g.left = slot->bitmap_left;
+      g.top = slot->bitmap_top;
+      g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
+      for (int r = 0; r < g.rows; ++r)
+        std::memcpy(&g.coverage[static_cast<std::size_t>(r) * g.width], slot->bitmap.buffer + r * slot->bitmap.pitch,
+                    static_cast<std::size_t>(g.width));
+    }
+    return cache_.emplace(code, std::move(g)).first->second;
+  }
+
+  static char32_t Decode(const std::string& u) {
+    if (u.empty()) return 0;
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(u[i]); };
+    if (b(0) < 0x80) return b(0);
+    if ((b(0) & 0xE0) == 0xC0 && u.size() >= 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    if ((b(0) & 0xF0) == 0xE0 && u.size() >= 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    if ((b(0) & 0xF8) == 0xF0 && u.size() >= 4)
+      return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    return 0;
+  }
+
+  void DrawGlyph(const Glyph& g, int penX, int y, int cell, D3DCOLOR color, DWORD* target, int tw, int th) {
+    if (g.coverage.empty()) return;
+    // Fixed-pitch cells: a proportional glyph is centred in its cell.
+    int gx = penX + (cell - g.width) / 2;
+    int gy = y + baseline_ - g.top;
+    const int ca = static_cast<int>(color >> 24);
+    const int cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
+    for (int r = 0; r < g.rows; ++r) {
+      int py = gy + r;
+      if (py < 0 || py >= th) continue;
+      for (int c = 0; c < g.width; ++c) {
+        int px = gx + c;
+        if (px < 0 || px >= tw) continue;
+        int cov = g.coverage[static_cast<std::size_t>(r) * g.width + c];
+        if (cov == 0) continue;
+        int a = (ca * cov + 127) / 255;
+        DWORD& d = target[static_cast<std::size_t>(py) * tw + px];
+        int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+        dr += ((cr - dr) * a + 127) / 255;
+        dg += ((cg - dg) * a + 127) / 255;
+        db += ((cb - db) * a + 127) / 255;
+        d = 0xFF000000u | (DWORD(dr) << 16) | (DWORD(dg) << 8) | DWORD(db);
+      }
+    }
+  }
+
+  IDirect3DDevice8* device_;
+  FT_Face face_;
+  int height_ = 0, halfWidth_ = 0, baseline_ = 0;
+  std::unordered_map<unsigned, Glyph> cache_;
+  std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace
+}  // namespace plat
+
+HRESULT D3DXCreateFontIndirect(IDirect3DDevice8* device, const LOGFONTA* desc, ID3DXFont** font) {
+  if (!font) return D3DERR_INVALIDCALL;
+  *font = nullptr;
+  if (!device || !desc || !plat::Library()) return D3DERR_INVALIDCALL;
+  char name[LF_FACESIZE + 1];
+  std::memcpy(name, desc->lfFaceName, LF_FACESIZE);
+  name[LF_FACESIZE] = 0;
+  std::string path = plat::FindFontFile(plat::SjisToUtf8(name));
+  if (path.empty()) return E_FAIL;
+  FT_Face face = nullptr;
+  if (FT_New_Face(plat::Library(), path.c_str(), 0, &face) != 0 || !face) return E_FAIL;
+  int height = desc->lfHeight < 0 ? -desc->lfHeight : desc->lfHeight;
+  int width = desc->lfWidth < 0 ? -desc->lfWidth : desc->lfWidth;
+  if (height > 1024 || width > 1024) {
+    FT_Done_Face(face);
+    return E_FAIL;
+  }
+  *font = new plat::Font(device, face, width, height);
+  return D3D_OK;
+}

@@ -1,0 +1,210 @@
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plat::raster {
+namespace {
+
+inline int Mul255(int a, int b) {
+  int t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+struct Rgba {
+  int a, r, g, b;
+};
+
+inline Rgba Unpack(std::uint32_t c) {
+  return {int(c >> 24), int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+}
+
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+inline int ApplyOp(Op op, int a1, int a2) {
+  switch (op) {
+    case Op::SelectArg1: return a1;
+    case Op::SelectArg2: return a2;
+    case Op::Modulate: return Mul255(a1, a2);
+    case Op::Modulate2x: return Clamp255(2 * Mul255(a1, a2));
+    case Op::Modulate4x: return Clamp255(4 * Mul255(a1, a2));
+    case Op::Add: return Clamp255(a1 + a2);
+    case Op::Disable: break;
+  }
+  return a2;
+}
+
+inline const Rgba& Pick(Arg arg, const Rgba& diffuse, const Rgba& tex) { return arg == Arg::Texture ? tex : diffuse; }
+
+inline Rgba Combine(const States& s, const Rgba& diffuse, const Rgba& tex) {
+  Rgba out;
+  if (s.colorOp == Op::Disable) {
+    out = diffuse;
+  } else {
+    const Rgba& c1 = Pick(s.colorArg1, diffuse, tex);
+    const Rgba& c2 = Pick(s.colorArg2, diffuse, tex);
+    out.r = ApplyOp(s.colorOp, c1.r, c2.r);
+    out.g = ApplyOp(s.colorOp, c1.g, c2.g);
+    out.b = ApplyOp(s.colorOp, c1.b, c2.b);
+  }
+  if (s.alphaOp == Op::Disable) {
+    out.a = diffuse.a;
+  } else {
+    out.a = ApplyOp(s.alphaOp, Pick(s.alphaArg1, diffuse, tex).a, Pick(s.alphaArg2, diffuse, tex).a);
+  }
+  return out;
+}
+
+inline int Factor(Blend f, int channelSrc, int channelDst, int srcA, int dstA) {
+  switch (f) {
+    case Blend::Zero: return 0;
+    case Blend::One: return 255;
+    case Blend::SrcColor: return channelSrc;
+    case Blend::InvSrcColor: return 255 - channelSrc;
+    case Blend::SrcAlpha: return srcA;
+    case Blend::InvSrcAlpha: return 255 - srcA;
+    case Blend::DestAlpha: return dstA;
+    case Blend::InvDestAlpha: return 255 - dstA;
+    case Blend::DestColor: return channelDst;
+    case Blend::InvDestColor: return 255 - channelDst;
+  }
+  return 0;
+}
+
+inline std::uint32_t BlendPixel(const States& s, const Rgba& src, std::uint32_t dstPixel) {
+  if (!s.blend) return 0xFF000000u | (std::uint32_t(src.r) << 16) | (std::uint32_t(src.g) << 8) | std::uint32_t(src.b);
+  Rgba d = Unpack(dstPixel);
+  // The back buffer has no alpha channel: destination alpha reads as opaque.
+  d.a = 255;
+  int r, g, b;
+  if (s.src == Blend::SrcAlpha && s.dst == Blend::InvSrcAlpha) {
+    r = Mul255(src.r, src.a) + Mul255(d.r, 255 - src.a);
+    g = Mul255(src.g, src.a) + Mul255(d.g, 255 - src.a);
+    b = Mul255(src.b, src.a) + Mul255(d.b, 255 - src.a);
+  } else if (s.src == Blend::SrcAlpha && s.dst == Blend::One) {
+    r = Mul255(src.r, src.a) + d.r;
+    g = Mul255(src.g, src.a) + d.g;
+    b = Mul255(src.b, src.a) + d.b;
+  } else {
+    r = Mul255(src.r, Factor(s.src, src.r, d.r, src.a, d.a)) + Mul255(d.r, Factor(s.dst, src.r, d.r, src.a, d.a));
+    g = Mul255(src.g, Factor(s.src, src.g, d.g, src.a, d.a)) + Mul255(d.g, Factor(s.dst, src.g, d.g, src.a, d.a));
+    b = Mul255(src.b, Factor(s.src, src.b, d.b, src.a, d.a)) + Mul255(d.b, Factor(s.dst, src.b, d.b, src.a, d.a));
+  }
+  return 0xFF000000u | (std::uint32_t(Clamp255(r)) << 16) | (std::uint32_t(Clamp255(g)) << 8) |
+         std::uint32_t(Clamp255(b));
+}
+
+inline bool DepthPass(Cmp f, float z, float stored) {
+  switch (f) {
+    case Cmp::Never: return false;
+    case Cmp::Less: return z < stored;
+    case Cmp::Equal: return z == stored;
+    case Cmp::LessEqual: return z <= stored;
+    case Cmp::Greater: return z > stored;
+    case Cmp::NotEqual: return z != stored;
+    case Cmp::GreaterEqual: return z >= stored;
+    case Cmp::Always: return true;
+  }
+  return true;
+}
+
+// Attributes interpolated linearly over screen space (rhw is 1 for every
+// sprite, so no perspective correction is needed). Texture coordinates are
+// kept in texels so that a 1:1 picture samples its own pixels exactly.
+enum { kTu, kTv, kA, kR, kG, kB, kZ, kAttrs };
+
+}  // namespace
+
+void DrawTriangle(const Target& target, const States& states, const Texture* texture, const Vertex& a,
+                  const Vertex& b, const Vertex& c) {
+  if (!target.color || target.width <= 0 || target.height <= 0) return;
+  const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y;
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by) || !std::isfinite(cx) ||
+      !std::isfinite(cy))
+    return;
+  // Positive area: clockwise on the screen (y grows downwards).
+  const double area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+  if (area == 0.0) return;
+  if (states.cull == Cull::CounterClockwise && area < 0) return;
+  if (states.cull == Cull::Clockwise && area > 0) return;
+
+  const bool textured = texture && texture->texels && texture->width > 0 && texture->height > 0;
+  const double tw = textured ? texture->width : 1, th = textured ? texture->height : 1;
+  const Vertex* vs[3] = {&a, &b, &c};
+  double attr[3][kAttrs];
+  for (int i = 0; i < 3; ++i) {
+    const Vertex& v = *vs[i];
+    attr[i][kTu] = double(v.u) * tw;
+    attr[i][kTv] = double(v.v) * th;
+    attr[i][kA] = double(v.diffuse >> 24);
+    attr[i][kR] = double((v.diffuse >> 16) & 0xFF);
+    attr[i][kG] = double((v.diffuse >> 8) & 0xFF);
+    attr[i][kB] = double(v.diffuse & 0xFF);
+    attr[i][kZ] = double(v.z);
+  }
+  // Plane gradients of every attribute.
+  double dx[kAttrs], dy[kAttrs];
+  for (int k = 0; k < kAttrs; ++k) {
+    const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
+    dx[k] = (d1 * (cy - ay) - d2 * (by - ay)) / area;
+    dy[k] = (d2 * (bx - ax) - d1 * (cx - ax)) / area;
+  }
+  const bool flatColor = a.diffuse == b.diffuse && b.diffuse == c.diffuse;
+  const Rgba flat = Unpack(a.diffuse);
+
+  // Scan rows whose pixel centres (integer coordinates) lie inside; an edge
+  // owns the centres on its left/top side, so shared edges draw once.
+  const double minY = std::min({ay, by, cy}), maxY = std::max({ay, by, cy});
+  int y0 = std::max(0, int(std::ceil(minY)));
+  int y1 = std::min(target.height, int(std::ceil(maxY)));
+  const double px[3] = {ax, bx, cx}, py[3] = {ay, by, cy};
+  for (int y = y0; y < y1; ++y) {
+    double left = 1e30, right = -1e30;
+    for (int e = 0; e < 3; ++e) {
+      const double x0 = px[e], yA = py[e], x1 = px[(e + 1) % 3], yB = py[(e + 1) % 3];
+      if ((yA <= y && y < yB) || (yB <= y && y < yA)) {
+        const double x = x0 + (y - yA) * (x1 - x0) / (yB - yA);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    if (left > right) continue;
+    int xs = std::max(0, int(std::ceil(left)));
+    int xe = std::min(target.width, int(std::ceil(right)));
+    if (xs >= xe) continue;
+    double at[kAttrs];
+    for (int k = 0; k < kAttrs; ++k) at[k] = attr[0][k] + dx[k] * (xs - ax) + dy[k] * (y - ay);
+    std::uint32_t* row = target.color + static_cast<std::size_t>(y) * target.width;
+    float* zrow = target.depth ? target.depth + static_cast<std::size_t>(y) * target.width : nullptr;
+    for (int x = xs; x < xe; ++x) {
+      const double t = x - xs;
+      const float z = float(at[kZ] + dx[kZ] * t);
+      if (zrow && states.depthTest && !DepthPass(states.depthFunc, z, zrow[x])) continue;
+      Rgba diffuse;
+      if (flatColor) {
+        diffuse = flat;
+      } else {
+        diffuse.a = Clamp255(int(at[kA] + dx[kA] * t + 0.5));
+        diffuse.r = Clamp255(int(at[kR] + dx[kR] * t + 0.5));
+        diffuse.g = Clamp255(int(at[kG] + dx[kG] * t + 0.5));
+        diffuse.b = Clamp255(int(at[kB] + dx[kB] * t + 0.5));
+      }
+      Rgba tex{255, 255, 255, 255};
+      if (textured) {
+        // The small bias keeps exact texel centres from rounding down.
+        long tu = long(std::floor(at[kTu] + dx[kTu] * t + 1e-7));
+        long tv = long(std::floor(at[kTv] + dx[kTv] * t + 1e-7));
+        tu %= texture->width;
+        if (tu < 0) tu += texture->width;
+        tv %= texture->height;
+        if (tv < 0) tv += texture->height;
+        tex = Unpack(texture->texels[static_cast<std::size_t>(tv) * texture->width + tu]);
+      }
+      const Rgba src = Combine(states, diffuse, tex);
+      row[x] = BlendPixel(states, src, row[x]);
+      if (zrow && states.depthTest && states.depthWrite) zrow[x] = z;
+    }
+  }
+}
+
+}  // namespace plat::raster

@@ -1,0 +1,49 @@
+// The software rasterizer behind the device: pre-transformed triangles with
+// Gouraud colour, one point-sampled wrapping texture, depth test and blending.
+// Deterministic: the same input gives the same pixels on every machine.
+#pragma once
+
+#include <cstdint>
+
+namespace plat::raster {
+
+struct Vertex {
+  float x, y, z, rhw;
+  std::uint32_t diffuse;
+  float u, v;
+};
+
+struct Texture {
+  int width = 0, height = 0;
+  const std::uint32_t* texels = nullptr;  // 0xAARRGGBB
+};
+
+enum class Blend : std::uint8_t { Zero, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha, DestAlpha, InvDestAlpha, DestColor, InvDestColor };
+enum class Op : std::uint8_t { Disable, SelectArg1, SelectArg2, Modulate, Modulate2x, Modulate4x, Add };
+enum class Arg : std::uint8_t { Diffuse, Current, Texture };
+enum class Cull : std::uint8_t { None, Clockwise, CounterClockwise };
+enum class Cmp : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
+
+struct States {
+  bool blend = false;
+  Blend src = Blend::One, dst = Blend::Zero;
+  Op colorOp = Op::Modulate, alphaOp = Op::SelectArg1;
+  Arg colorArg1 = Arg::Texture, colorArg2 = Arg::Current;
+  Arg alphaArg1 = Arg::Texture, alphaArg2 = Arg::Current;
+  bool depthTest = true, depthWrite = true;
+  Cmp depthFunc = Cmp::LessEqual;
+  Cull cull = Cull::CounterClockwise;
+};
+
+struct Target {
+  int width = 0, height = 0;
+  std::uint32_t* color = nullptr;  // 0xFFRRGGBB
+  float* depth = nullptr;          // null when there is no depth buffer
+};
+
+// Draws one triangle. `texture` may be null (the texture stage then reads as
+// opaque white, as an unbound stage does).
+void DrawTriangle(const Target& target, const States& states, const Texture* texture, const Vertex& a,
+                  const Vertex& b, const Vertex& c);
+
+}  // namespace plat::raster

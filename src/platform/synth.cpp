@@ -1,0 +1,357 @@
+#include "platform/synth.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "platform/backend.h"
+
+namespace plat::synth {
+namespace {
+
+constexpr int kMidiChannels = 16;
+// Channels above the sixteen that play hold one instrument each, never a
+// note: a selected instrument keeps its samples loaded.
+constexpr int kAllChannels = 256;
+constexpr int kFadeFrames = 64;          // a cut WAV ramps down instead of clicking
+constexpr std::int64_t kMinLoopFrames = kRate / 1000;
+constexpr std::size_t kMaxPending = 4096;
+constexpr std::size_t kMaxSecondary = 64;
+
+fluid_synth_t* Fs(const std::atomic<void*>& p) { return static_cast<fluid_synth_t*>(p.load(std::memory_order_acquire)); }
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+struct Engine::Voice {
+  Play play;
+  std::int64_t pos = 0;        // next frame of the sound
+  std::size_t next = 0;        // next MIDI event
+  std::uint32_t repeatsLeft = 0;
+  std::bitset<128> notes[kMidiChannels];
+  std::uint16_t channels = 0;  // channels this instance has written to
+  int fade = -1;               // frames left of a fade-out; -1 while playing
+  bool done = false;
+
+  bool Loops() const { return repeatsLeft > 0 && play.loopEnd - play.loopStart >= kMinLoopFrames; }
+  std::int64_t RegionEnd() const { return Loops() ? play.loopEnd : play.sound->lengthFrames; }
+  void Wrap() {
+    if (repeatsLeft != kRepeatForever) --repeatsLeft;
+    pos = play.loopStart;
+    const auto& ev = play.sound->song.events;
+    next = static_cast<std::size_t>(
+        std::lower_bound(ev.begin(), ev.end(), pos, [](const midi::Event& e, std::int64_t f) { return e.frame < f; }) -
+        ev.begin());
+  }
+};
+
+Engine::Engine(const std::vector<std::string>& soundFonts) {
+  static const bool quiet = [] {
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, nullptr, nullptr);
+    return true;
+  }();
+  (void)quiet;
+
+  // Without a device nothing would ever render, so no synthesizer is made.
+  device_ = plat::backend::OpenAudio(kRate, &Engine::Callback, this);
+  if (!device_) return;
+
+  fluid_settings_t* settings = new_fluid_settings();
+  if (!settings) return;
+  fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(settings, "synth.lock-memory", 0);
+  fluid_settings_setint(settings, "synth.midi-channels", kAllChannels);
+  fluid_settings_setint(settings, "synth.polyphony", 256);
+  fluid_settings_setint(settings, "synth.cpu-cores", 1);
+  fluid_settings_setnum(settings, "synth.gain", 0.4);
+  fluid_settings_setint(settings, "synth.reverb.active", 1);
+  fluid_settings_setnum(settings, "synth.reverb.room-size", 0.45);
+  fluid_settings_setnum(settings, "synth.reverb.damp", 0.4);
+  fluid_settings_setnum(settings, "synth.reverb.width", 0.8);
+  fluid_settings_setnum(settings, "synth.reverb.level", 0.4);
+  fluid_settings_setint(settings, "synth.chorus.active", 1);
+  fluid_settings_setnum(settings, "synth.chorus.level", 1.0);
+  fluid_settings_setnum(settings, "synth.chorus.depth", 4.0);
+  settings_ = settings;
+
+  for (const std::string& path : soundFonts) {
+    if (!FileExists(path)) continue;
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    if (!synth) break;
+    int id = fluid_synth_sfload(synth, path.c_str(), 1);
+    if (id == FLUID_FAILED) {
+      delete_fluid_synth(synth);
+      continue;
+    }
+    sfont_ = id;
+    soundFont_ = path;
+    for (int ch = kAllChannels - 1; ch >= kMidiChannels; --ch) freePinChannels_.push_back(ch);
+    synth_.store(synth, std::memory_order_release);  // last: the callback may already be running
+    break;
+  }
+}
+
+Engine::~Engine() { Shutdown(); }
+
+void Engine::Shutdown() {
+  if (device_) plat::backend::CloseAudio();  // the callback has returned for good after this
+  device_ = false;
+  primary_.reset();
+  secondary_.clear();
+  fading_.clear();
+  pending_.clear();
+  if (fluid_synth_t* s = Fs(synth_)) delete_fluid_synth(s);
+  synth_ = nullptr;
+  if (settings_) delete_fluid_settings(static_cast<fluid_settings_t*>(settings_));
+  settings_ = nullptr;
+  pins_.clear();
+  freePinChannels_.clear();
+}
+
+bool Engine::Prepare(const midi::Song& song) {
+  if (!device_) return true;  // plays into silence: nothing to prepare
+  if (!synth_) return false;
+  for (const midi::Preset& p : song.presets) {
+    auto it = std::find_if(pins_.begin(), pins_.end(), [&](const Pin& pin) { return pin.preset == p; });
+    if (it != pins_.end()) {
+      ++it->refs;
+      continue;
+    }
+    if (freePinChannels_.empty()) continue;  // loaded on first use instead
+    const int ch = freePinChannels_.back();
+    // A preset missing from the SoundFont falls back at play time as the synth decides.
+    if (fluid_synth_program_select(Fs(synth_), ch, sfont_, p.bank, p.program) != FLUID_OK) continue;
+    freePinChannels_.pop_back();
+    pins_.push_back({p, ch, 1});
+  }
+  return true;
+}
+
+void Engine::Unprepare(const midi::Song& song) {
+  if (!synth_) return;
+  for (const midi::Preset& p : song.presets) {
+    auto it = std::find_if(pins_.begin(), pins_.end(), [&](const Pin& pin) { return pin.preset == p; });
+    if (it == pins_.end() || --it->refs > 0) continue;
+    fluid_synth_unset_program(Fs(synth_), it->channel);
+    freePinChannels_.push_back(it->channel);
+    pins_.erase(it);
+  }
+}
+
+void Engine::Push(Command c) {
+  if (!device_) return;
+  std::lock_guard<std::mutex> g(queueLock_);
+  // Everything queued before a full stop would be cut before it sounds.
+  if (c.type == Command::Stop && !c.only) pending_.clear();
+  if (pending_.size() >= kMaxPending) pending_.pop_front();  // nobody renders: keep memory bounded
+  pending_.push_back(std::move(c));
+}
+
+void Engine::PlayPrimary(Play play) { Push({Command::Primary, std::move(play), nullptr}); }
+void Engine::PlaySecondary(Play play) { Push({Command::Secondary, std::move(play), nullptr}); }
+void Engine::Stop(const Sound* only) { Push({Command::Stop, Play{}, only}); }
+
+void Engine::Send(Voice& v, const midi::Event& e) {
+  const int ch = e.status & 0x0F;
+  v.channels |= static_cast<std::uint16_t>(1u << ch);
+  fluid_synth_t* s = Fs(synth_);
+  switch (e.status & 0xF0) {
+    case 0x80:
+      v.notes[ch][e.data1] = false;
+      if (s) fluid_synth_noteoff(s, ch, e.data1);
+      break;
+    case 0x90:
+      v.notes[ch][e.data1] = true;
+      if (s) fluid_synth_noteon(s, ch, e.data1, e.data2);
+      break;
+    case 0xA0:
+      if (s) fluid_synth_key_pressure(s, ch, e.data1, e.data2);
+      break;
+    case 0xB0:
+      if (s) fluid_synth_cc(s, ch, e.data1, e.data2);
+      break;
+    case 0xC0:
+      if (s) fluid_synth_program_change(s, ch, e.data1);
+      break;
+    case 0xD0:
+      if (s) fluid_synth_channel_pressure(s, ch, e.data1);
+      break;
+    case 0xE0:
+      if (s) fluid_synth_pitch_bend(s, ch, e.data1 | (e.data2 << 7));
+      break;
+    default:
+      break;
+  }
+}
+
+// Ends the notes an instance holds, as its own note-offs would.
+void Engine::NotesOff(Voice& v) {
+  fluid_synth_t* s = Fs(synth_);
+  for (int ch = 0; ch < kMidiChannels; ++ch) {
+    if (!(v.channels & (1u << ch))) continue;
+    if (s) fluid_synth_cc(s, ch, 64, 0);  // a held sustain pedal would keep them ringing
+    for (int key = 0; key < 128; ++key)
+      if (v.notes[ch][key]) {
+        if (s) fluid_synth_noteoff(s, ch, key);
+        v.notes[ch][key] = false;
+      }
+  }
+}
+
+// Takes an instance off the air: MIDI notes end, a WAV fades out quickly.
+void Engine::Cut(Voice& v) {
+  if (v.play.sound->isMidi) {
+    NotesOff(v);
+    v.done = true;
+  } else if (v.fade < 0) {
+    v.fade = kFadeFrames;
+  }
+}
+
+void Engine::Apply(Command& c) {
+  auto start = [&](Play& play) {
+    auto v = std::make_unique<Voice>();
+    v->repeatsLeft = play.repeats;
+    v->play = std::move(play);
+    return v;
+  };
+  auto retire = [&](std::unique_ptr<Voice>& v) {
+    if (!v) return;
+    Cut(*v);
+    if (!v->done) fading_.push_back(std::move(v));
+    v.reset();
+  };
+  switch (c.type) {
+    case Command::Primary:
+      if (!c.play.sound) return;
+      retire(primary_);
+      primary_ = start(c.play);
+      return;
+    case Command::Secondary:
+      if (!c.play.sound) return;
+      if (secondary_.size() >= kMaxSecondary) {
+        retire(secondary_.front());
+        secondary_.erase(secondary_.begin());
+      }
+      secondary_.push_back(start(c.play));
+      return;
+    case Command::Stop:
+      if (c.only) {
+        if (primary_ && primary_->play.sound.get() == c.only) retire(primary_);
+        for (auto& v : secondary_)
+          if (v->play.sound.get() == c.only) retire(v);
+        std::erase(secondary_, nullptr);
+        return;
+      }
+      retire(primary_);
+      for (auto& v : secondary_) retire(v);
+      secondary_.clear();
+      // "At once": no release tails either.
+      if (fluid_synth_t* s = Fs(synth_))
+        for (int ch = 0; ch < kMidiChannels; ++ch) fluid_synth_all_sounds_off(s, ch);
+      return;
+  }
+}
+
+// Plays the MIDI events that are due at the instance's position and takes
+// it round its loop or to its end.
+void Engine::Due(Voice& v) {
+  const auto& ev = v.play.sound->song.events;
+  for (int wraps = 0; wraps < 2 && !v.done; ++wraps) {
+    const std::int64_t end = v.RegionEnd();
+    while (v.next < ev.size() && ev[v.next].frame <= v.pos && ev[v.next].frame < end) Send(v, ev[v.next++]);
+    if (v.pos < end) return;
+    // The loop point: every note of the pass stops there, then the next pass starts at once.
+    NotesOff(v);
+    if (v.Loops())
+      v.Wrap();
+    else
+      v.done = true;
+  }
+}
+
+void Engine::Callback(float* out, int frames, void* user) { static_cast<Engine*>(user)->Render(out, frames); }
+
+void Engine::Render(float* out, int frames) {
+  {
+    std::lock_guard<std::mutex> g(queueLock_);
+    drained_.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.end()));
+    pending_.clear();
+  }
+  for (Command& c : drained_) Apply(c);
+  drained_.clear();
+  std::fill(out, out + static_cast<std::size_t>(frames) * 2, 0.0f);
+
+  // MIDI: render the synthesizer in pieces that end where an event is due.
+  std::vector<Voice*>& midi = midiVoices_;
+  midi.clear();
+  if (primary_ && primary_->play.sound->isMidi) midi.push_back(primary_.get());
+  for (auto& v : secondary_)
+    if (v->play.sound->isMidi) midi.push_back(v.get());
+  int done = 0;
+  while (done < frames) {
+    std::int64_t step = frames - done;
+    for (Voice* v : midi) {
+      Due(*v);
+      if (v->done) continue;
+      const auto& ev = v->play.sound->song.events;
+      std::int64_t until = v->RegionEnd();
+      if (v->next < ev.size()) until = std::min(until, ev[v->next].frame);
+      step = std::min(step, std::max<std::int64_t>(until - v->pos, 1));
+    }
+    if (fluid_synth_t* s = Fs(synth_)) {
+      float* at = out + static_cast<std::size_t>(done) * 2;
+      fluid_synth_write_float(s, static_cast<int>(step), at, 0, 2, at, 1, 2);
+    }
+    for (Voice* v : midi)
+      if (!v->done) v->pos += step;
+    done += static_cast<int>(step);
+  }
+
+  // WAV: mixed straight over the synthesizer.
+  auto mixWave = [&](Voice& v) {
+    if (v.play.sound->isMidi) return;
+    const float* wave = v.play.sound->wave.data();
+    for (int i = 0; i < frames && !v.done; ++i) {
+      if (v.pos >= v.RegionEnd()) {
+        if (v.Loops()) {
+          v.Wrap();
+        } else {
+          v.done = true;
+          break;
+        }
+      }
+      float gain = 1.0f;
+      if (v.fade >= 0) {
+        if (v.fade == 0) {
+          v.done = true;
+          break;
+        }
+        gain = static_cast<float>(v.fade--) / kFadeFrames;
+      }
+      const std::size_t at = static_cast<std::size_t>(v.pos++) * 2;
+      out[i * 2] += wave[at] * gain;
+      out[i * 2 + 1] += wave[at + 1] * gain;
+    }
+  };
+  if (primary_) mixWave(*primary_);
+  for (auto& v : secondary_) mixWave(*v);
+  for (auto& v : fading_) mixWave(*v);
+
+  if (primary_ && primary_->done) primary_.reset();
+  std::erase_if(secondary_, [](const std::unique_ptr<Voice>& v) { return v->done; });
+  std::erase_if(fading_, [](const std::unique_ptr<Voice>& v) { return v->done || v->play.sound->isMidi; });
+
+  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace plat::synth

@@ -1,0 +1,113 @@
+// The sound engine behind the music performance: one FluidSynth synthesizer
+// for MIDI, WAV voices mixed over it, all rendered on the audio callback.
+// The game thread only queues commands under a short lock and never waits
+// for rendering.
+#pragma once
+
+#include <cstdint>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/midi.h"
+
+namespace plat::synth {
+
+constexpr int kRate = 44100;
+constexpr std::uint32_t kRepeatForever = 0xFFFFFFFFu;
+
+// One loaded file's audio; immutable once loaded, shared with the audio thread.
+struct Sound {
+  bool isMidi = false;
+  midi::Song song;           // MIDI
+  std::vector<float> wave;   // WAV: interleaved stereo at kRate
+  std::int64_t lengthFrames = 0;
+};
+
+// How one instance plays: its passes and the part that repeats.
+struct Play {
+  std::shared_ptr<const Sound> sound;
+  std::uint32_t repeats = 0;     // extra passes; kRepeatForever: without end
+  std::int64_t loopStart = 0;    // frames; the repeated part
+  std::int64_t loopEnd = 0;
+};
+
+class Engine {
+ public:
+  // Opens the audio device at kRate; when there is none the engine still
+  // takes every call and plays into silence. The first SoundFont of the list
+  // that loads serves every MIDI sound.
+  explicit Engine(const std::vector<std::string>& soundFonts);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Closes the device and frees the synthesizer; later calls do nothing.
+  void Shutdown();
+
+  bool HasDevice() const { return device_; }
+  bool HasSoundFont() const { return synth_.load() != nullptr; }
+  const std::string& SoundFont() const { return soundFont_; }
+
+  // Loads the instruments a song plays so that the audio thread never reads
+  // samples from disk. False when there is no SoundFont to take them from.
+  bool Prepare(const midi::Song& song);
+  void Unprepare(const midi::Song& song);
+
+  // The primary instance replaces the one before it (whose notes end);
+  // secondary instances play over it, any number at once.
+  void PlayPrimary(Play play);
+  void PlaySecondary(Play play);
+  // Ends every instance at once, or only those of `only`.
+  void Stop(const Sound* only = nullptr);
+
+  // The audio callback: fills `frames` stereo frames.
+  void Render(float* out, int frames);
+
+ private:
+  struct Voice;
+  struct Command {
+    enum Type { Primary, Secondary, Stop } type;
+    Play play;
+    const Sound* only = nullptr;
+  };
+  void Push(Command c);
+  void Apply(Command& c);
+  void Send(Voice& v, const midi::Event& e);
+  void NotesOff(Voice& v);
+  void Cut(Voice& v);
+  void Due(Voice& v);
+  static void Callback(float* out, int frames, void* user);
+
+  // game thread
+  bool device_ = false;
+  std::string soundFont_;
+  struct Pin {
+    midi::Preset preset;
+    int channel;
+    int refs;
+  };
+  std::vector<Pin> pins_;
+  std::vector<int> freePinChannels_;
+
+  // shared
+  std::mutex queueLock_;
+  std::deque<Command> pending_;
+
+  // audio thread (after start-up)
+  void* settings_ = nullptr;  // fluid_settings_t
+  std::atomic<void*> synth_{nullptr};  // fluid_synth_t; the callback may run before it is set
+  int sfont_ = -1;
+  std::unique_ptr<Voice> primary_;
+  std::vector<std::unique_ptr<Voice>> secondary_;
+  std::vector<std::unique_ptr<Voice>> fading_;
+  std::vector<Command> drained_;
+  std::vector<Voice*> midiVoices_;
+};
+
+}  // namespace plat::synth

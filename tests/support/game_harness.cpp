@@ -1,0 +1,85 @@
+#include "support/game_harness.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/com_classes.h"
+#include "shell/shell.h"
+
+namespace harness {
+
+std::string Utf8(const char* sjis) { return plat::SjisToUtf8(sjis); }
+
+std::string DataDir() { return YURA_DATA_DIR; }
+
+RunResult RunGame(const RunOptions& options, const FrameHook& hook, std::uint32_t maxMillis) {
+  RunResult result;
+  const std::string previous = std::filesystem::current_path().string();
+  if (chdir(DataDir().c_str()) != 0) {
+    result.messageBoxes.push_back("harness: no data directory " + DataDir());
+    return result;
+  }
+  plat::headless::Reset(options.startMillis, options.pads, options.audio);
+  plat::headless::SetRenderEnabled(options.render);
+  g_FrameNo = static_cast<std::uint8_t>(options.startScene);
+  g_LastFrameTime = options.startMillis - 1000;
+  g_NoPresent = 0;
+  g_PresentCount = 0;
+
+  const std::uint32_t start = options.startMillis;
+  DWORD lastSeen = g_LastFrameTime;
+  bool closing = false;
+  int frames = 0;
+  plat::headless::SetSleepHook([&] {
+    if (closing) return;
+    // A frame ran when the guard let a call through since we last looked.
+    if (g_LastFrameTime != lastSeen && g_LastFrameTime == g_Now) {
+      lastSeen = g_LastFrameTime;
+      const int frame = frames++;
+      if (hook && !hook(frame)) {
+        closing = true;
+        plat::headless::QuitAt(plat::headless::Clock());
+        return;
+      }
+    }
+    if (static_cast<std::uint32_t>(plat::headless::Clock() - start) >= maxMillis) {
+      result.timedOut = true;
+      closing = true;
+      plat::headless::QuitAt(plat::headless::Clock());
+    }
+  });
+  result.exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOWDEFAULT);
+  plat::headless::SetSleepHook(nullptr);
+  result.frames = frames;
+  result.endMillis = plat::headless::Clock();
+  result.messageBoxes = plat::headless::MessageBoxes();
+  result.debugNotes = plat::headless::DebugNotes();
+  if (chdir(previous.c_str()) != 0) {
+    // The data directory stays current; nothing else depends on it.
+  }
+  return result;
+}
+
+void TapKey(int vk, std::uint32_t holdMs, std::uint32_t delayMs) {
+  plat::headless::TapAt(plat::headless::Clock() + delayMs, vk, holdMs);
+}
+void PressKey(int vk) { plat::headless::KeyAt(plat::headless::Clock(), vk, true); }
+void ReleaseKey(int vk) { plat::headless::KeyAt(plat::headless::Clock(), vk, false); }
+
+const plat::headless::Frame& Screen() { return plat::headless::LastFrame(); }
+
+std::string SaveScreen(const std::string& name) {
+  std::filesystem::create_directories(YURA_TEST_OUTPUT_DIR);
+  std::string path = std::string(YURA_TEST_OUTPUT_DIR) + "/" + name + ".png";
+  plat::headless::SavePng(Screen(), path);
+  return path;
+}
+
+std::uint32_t Pixel(int x, int y) {
+  const auto& f = Screen();
+  if (x < 0 || y < 0 || x >= f.width || y >= f.height || f.argb.empty()) return 0;
+  return f.argb[static_cast<std::size_t>(y) * f.width + x];
+}
+
+}  // namespace harness
