@@ -83,6 +83,9 @@ void Telephone(Canvas& c, float x, float y, float s, Col body);
 void PopText(Canvas& c, const std::string& s, int px, float cx, float cy, Col top, Col bottom, Col outline,
              float ow, float shadow = 0, float tracking = 0);
 
+Canvas MakeMainBack();
+Canvas MakeTitle();  // transparent around the lettering
+
 // Picture sets.
 void WritePlayPictures(const std::string& out);
 void WriteScenePictures(const std::string& out);

@@ -41,7 +41,9 @@ void Logos(const std::string& out) {
   }
 }
 
-void MainBack(const std::string& out) {
+}  // namespace
+
+Canvas MakeMainBack() {
   Canvas c(640, 480);
   SkyGradient(c, Hex(0x86CFFF), Hex(0xFFE6F4));
   Rainbow(c, 320, 470, 420, 16, 0.45f);
@@ -71,10 +73,10 @@ void MainBack(const std::string& out) {
   rp.armR = 2.6f;
   rp.mouth = 1;
   DrawRai(c, 110, 470, 0.95f, rp);
-  WritePngRGB(out + "/img/back/mainback.png", c, kWhite);
+  return c;
 }
 
-void TitleLogo(const std::string& out) {
+Canvas MakeTitle() {
   Canvas c(500, 200);
   // Outer white rim, then the lettering.
   int pad = 16;
@@ -97,9 +99,11 @@ void TitleLogo(const std::string& out) {
   SuprePose sp;
   sp.eyes = 1;
   sp.mouth = 1;
-  DrawSupre(c, 462, 92, 20, sp);
-  WritePngKeyed(out + "/img/back/title.png", c, 0x000000);
+  DrawSupre(c, 478, 64, 17, sp);
+  return c;
 }
+
+namespace {
 
 void ConversationBack(const std::string& out) {
   Canvas c(640, 480);
@@ -390,8 +394,8 @@ void Icon(const std::string& out) {
 
 void WriteScenePictures(const std::string& out) {
   Logos(out);
-  MainBack(out);
-  TitleLogo(out);
+  WritePngRGB(out + "/img/back/mainback.png", MakeMainBack(), kWhite);
+  WritePngKeyed(out + "/img/back/title.png", MakeTitle(), 0x000000);
   ConversationBack(out);
   DialogueFrame(out);
   Faces(out);
