@@ -81,6 +81,28 @@ struct StoryScript {
   void (*DrawFixedPage)();  // conversation 3's page 0, drawn while Page is 0
 };
 
+// Page entries as the scripts write them: a speaker with a line, or a
+// narration with its effect; kKeep / kKeepSpeaker leave a value as it was.
+constexpr std::int32_t kKeep = kFaceKeep;
+constexpr const StorySpeaker* kKeepSpeaker = nullptr;
+
+constexpr StoryPage StorySay(const StorySpeaker* speaker, std::int32_t left, std::int32_t right, const char* line) {
+  return StoryPage{speaker, line, left, right, kNoNarration, kNoEffect};
+}
+constexpr StoryPage StoryNarrate(std::int32_t narration, StoryEffect effect, std::int32_t left, std::int32_t right) {
+  return StoryPage{nullptr, nullptr, left, right, narration, effect};
+}
+
+extern const StoryPage g_Story1Pages[38];
+extern const StoryPage g_Story2Pages[23];
+extern const StoryPage g_Story3Pages[22];
+extern const StoryPage g_Story4Pages[43];
+extern const char* const g_Story3FixedLine;  // conversation 3's page 0, under "ライ"
+extern const StoryScript g_Story1Script;
+extern const StoryScript g_Story2Script;
+extern const StoryScript g_Story3Script;
+extern const StoryScript g_Story4Script;
+
 void StoryInitScene(HWND hwnd, const StoryScript& script);
 void StoryRunScene(HWND hwnd, const StoryScript& script);
 // Applies page entry `page` (1 to PageCount) to the state.
