@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -147,7 +148,20 @@ class Font final : public ID3DXFont {
     }
     std::string utf8 = SjisToUtf8(sjis);
     char32_t cp = Decode(utf8);
-    if (cp && FT_Load_Char(face_, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
+    // Half-width glyphs wider than their cell are narrowed to it, as a font
+    // made with a smaller average width would draw them.
+    bool narrowed = false;
+    if (cp && code <= 0xFF && FT_Load_Char(face_, cp, FT_LOAD_DEFAULT) == 0) {
+      const long advance = face_->glyph->advance.x >> 6;
+      if (advance > halfWidth_) {
+        FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(std::max<long>(1, halfWidth_ * 2 * halfWidth_ / advance)),
+                           static_cast<FT_UInt>(height_));
+        narrowed = true;
+      }
+    }
+    const bool loaded = cp && FT_Load_Char(face_, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0;
+    if (narrowed) FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(halfWidth_ * 2), static_cast<FT_UInt>(height_));
+    if (loaded) {
       FT_GlyphSlot slot = face_->glyph;
       g.width = static_cast<int>(slot->bitmap.width);
       g.rows = static_cast<int>(slot->bitmap.rows);
@@ -175,7 +189,7 @@ class Font final : public ID3DXFont {
   void DrawGlyph(const Glyph& g, int penX, int y, int cell, D3DCOLOR color, DWORD* target, int tw, int th) {
     if (g.coverage.empty()) return;
     // Fixed-pitch cells: a proportional glyph is centred in its cell.
-    int gx = penX + (cell - g.width) / 2;
+    int gx = penX + std::max(0, (cell - g.width) / 2);
     int gy = y + baseline_ - g.top;
     const int ca = static_cast<int>(color >> 24);
     const int cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;

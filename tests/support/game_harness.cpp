@@ -26,6 +26,11 @@ RunResult RunGame(const RunOptions& options, const FrameHook& hook, std::uint32_
   g_LastFrameTime = options.startMillis - 1000;
   g_NoPresent = 0;
   g_PresentCount = 0;
+  // The input step keeps its device count after releasing the devices; a new
+  // run inside the same process starts, like a new program, with none.
+  g_InputDeviceCount = 0;
+  for (auto& d : g_InputDevice) d = nullptr;
+  for (auto& in : g_Input) in = InputState{};
 
   const std::uint32_t start = options.startMillis;
   DWORD lastSeen = g_LastFrameTime;
