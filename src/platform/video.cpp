@@ -44,7 +44,6 @@ constexpr std::size_t kAhead = 4;               // pictures the worker keeps rea
 constexpr int kMaxBadPackets = 256;             // packets in a row that fail to decode
 constexpr int kMaxPacketsPerPicture = 4096;     // packets read without a picture coming out
 constexpr std::int64_t kDefaultFrameUs = 40000;  // 25 frames a second
-constexpr std::int64_t kMaxTickSpan = std::int64_t{1} << 50;
 
 bool SideOk(int n) { return n > 0 && n <= Decoder::kMaxSide; }
 
@@ -55,16 +54,12 @@ struct Decoder::Impl {
   std::unique_ptr<AVCodecContext, CodecCloser> codec;
   std::unique_ptr<AVPacket, PacketFreer> packet;
   int stream = -1;
-  AVRational timeBase{0, 1};
   std::int64_t frameUs = kDefaultFrameUs;
   int width = 0, height = 0;
 
   // Decoding state: the opening thread uses it first, then only the worker.
   bool draining = false;
-  bool stamped = false;
-  bool haveBase = false;
-  std::int64_t basePts = 0;
-  std::int64_t lastUs = 0;
+  std::int64_t nextUs = 0;
 
   std::atomic<bool> quit{false};
   std::mutex mutex;
@@ -119,26 +114,15 @@ struct Decoder::Impl {
     }
   }
 
-  // Display time from the picture's timestamp, kept monotonic and with gaps
-  // of at most kMaxGapUs, so a damaged timestamp cannot stall the movie.
+  // Display time by the stream's frame rate: the sum of the durations of
+  // the pictures before. An MPEG stream has a fixed rate, and its program
+  // stream timestamps are both sparse and off by a picture here and there,
+  // so counting is exact where they are not, and a damaged timestamp cannot
+  // stall or rush the movie.
   void Stamp(Picture& p) {
-    std::int64_t ts = p.frame->best_effort_timestamp;
-    bool usable = ts != AV_NOPTS_VALUE && timeBase.num > 0 && timeBase.den > 0;
-    if (!stamped) {
-      stamped = true;
-      haveBase = usable;
-      basePts = ts;
-      lastUs = 0;
-    } else if (!usable || !haveBase) {
-      lastUs += frameUs;
-    } else {
-      std::int64_t diff = 0;
-      if (__builtin_sub_overflow(ts, basePts, &diff)) diff = ts > basePts ? kMaxTickSpan : -kMaxTickSpan;
-      diff = std::clamp(diff, -kMaxTickSpan, kMaxTickSpan);
-      std::int64_t us = av_rescale_q(diff, timeBase, AVRational{1, 1000000});
-      lastUs = std::clamp(us, lastUs, lastUs + kMaxGapUs);
-    }
-    p.timeUs = lastUs;
+    p.timeUs = nextUs;
+    int repeat = std::clamp(p.frame->repeat_pict, 0, 4);  // soft telecine holds a picture longer
+    nextUs += frameUs + frameUs * repeat / 2;
   }
 
   void Work() {
@@ -232,7 +216,6 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& utf8Path, OpenResult* 
   for (unsigned i = 0; i < raw->nb_streams; ++i)
     if (static_cast<int>(i) != index) raw->streams[i]->discard = AVDISCARD_ALL;
   impl->stream = index;
-  impl->timeBase = st->time_base;
 
   const AVCodec* dec = avcodec_find_decoder(id);
   impl->codec.reset(dec ? avcodec_alloc_context3(dec) : nullptr);

@@ -3,9 +3,9 @@
 // takes them in display order and turns the one it shows into pixels.
 //
 // Everything read from the file is bounded: its size, the probe, the picture
-// size, the gap between two pictures' times, and the number of failed or
-// empty packets in a row; a damaged file ends early or fails to open, it
-// never hangs or reads without end.
+// size and the number of failed or empty packets in a row. Times come from
+// the frame rate, not from the file's timestamps. A damaged file ends early
+// or fails to open; it never hangs or reads without end.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 // One decoded picture and the time it is due, from the stream's start.
 struct Picture {
   FramePtr frame;
-  std::int64_t timeUs = 0;  // never decreases from one picture to the next
+  std::int64_t timeUs = 0;  // by the frame rate: picture n of a 25 fps stream at n * 40 ms
 };
 
 enum class OpenResult {
@@ -62,7 +62,6 @@ class Decoder {
   // Bounds on what a file may ask for.
   static constexpr std::uint64_t kMaxFileBytes = 512ull << 20;
   static constexpr int kMaxSide = 4096;
-  static constexpr std::int64_t kMaxGapUs = 1000000;  // a later time jump is cut to 1 s
 
  private:
   struct Impl;
