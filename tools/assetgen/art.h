@@ -83,7 +83,7 @@ void Telephone(Canvas& c, float x, float y, float s, Col body);
 void PopText(Canvas& c, const std::string& s, int px, float cx, float cy, Col top, Col bottom, Col outline,
              float ow, float shadow = 0, float tracking = 0);
 
-Canvas MakeMainBack();
+Canvas MakeMainBack(bool menu);  // menu: with the card behind the labels and ライ
 Canvas MakeTitle();  // transparent around the lettering
 
 // Picture sets.

@@ -43,7 +43,7 @@ void Logos(const std::string& out) {
 
 }  // namespace
 
-Canvas MakeMainBack() {
+Canvas MakeMainBack(bool menu) {
   Canvas c(640, 480);
   SkyGradient(c, Hex(0x86CFFF), Hex(0xFFE6F4));
   Rainbow(c, 320, 470, 420, 16, 0.45f);
@@ -56,6 +56,7 @@ Canvas MakeMainBack() {
   Hill(c, 420, 26, 0.5f, 0.012f, Hex(0xA8E6A0), Hex(0x5AAE6A));
   Hill(c, 450, 18, 2.0f, 0.017f, Hex(0x7ED48A), Hex(0x3E8E58));
   for (int i = 0; i < 12; i++) Bubble(c, rng.Range(20, 620), rng.Range(60, 400), rng.Range(4, 11));
+  if (!menu) return c;
   // A soft card behind the menu labels (black text at 290..450, 260..375).
   Shape card = RoundRect(222, 248, 470, 388, 22);
   FillShape(c, card, WithAlpha(kWhite, 0.72f));
@@ -394,7 +395,7 @@ void Icon(const std::string& out) {
 
 void WriteScenePictures(const std::string& out) {
   Logos(out);
-  WritePngRGB(out + "/img/back/mainback.png", MakeMainBack(), kWhite);
+  WritePngRGB(out + "/img/back/mainback.png", MakeMainBack(true), kWhite);
   WritePngKeyed(out + "/img/back/title.png", MakeTitle(), 0x000000);
   ConversationBack(out);
   DialogueFrame(out);

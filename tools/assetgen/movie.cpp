@@ -80,7 +80,7 @@ void RenderFrame(Canvas& f, const Canvas& back, const Canvas& title, int i) {
 bool WriteMovie(const std::string& path) {
   MakeDirs(path);
   av_log_set_level(AV_LOG_ERROR);  // the muxer's advice on VCD buffer sizes is not for us
-  Canvas back = Downsample(MakeMainBack(), 2);
+  Canvas back = Downsample(MakeMainBack(false), 2);
   Canvas title = MakeTitle();
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
   if (!codec) return false;
