@@ -21,6 +21,9 @@ int g_Score;
 int g_EscapedCount;
 int g_StageTotal;
 
+// Set once an error box has ended the run, so the exit code tells a failure.
+static bool s_EndedByError;
+
 namespace {
 
 using SceneStep = void (*)(HWND);
@@ -126,6 +129,7 @@ void ErrorBox(HWND hwnd, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   MessageBoxA(hwnd, text, "ERROR", MB_OK);
+  s_EndedByError = true;
   DestroyWindow(hwnd);
 }
 
@@ -133,14 +137,19 @@ bool RectsOverlap(RECT a, RECT b) {
   return a.left <= b.right && a.top <= b.bottom && a.right >= b.left && a.bottom >= b.top;
 }
 
+// A failed start-up and a run ended by an error box exit with 1, so that a
+// failure is not reported as success; a normal end exits with the quit code.
+constexpr int kFailureExit = 1;
+
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
+  s_EndedByError = false;
   g_Windowed = 0;
-  if (!InitWindow(inst, show)) return 0;
-  if (InitD3D(g_hWnd, g_Windowed) != 0) return 0;
-  if (CoInitialize(nullptr) < 0) return 0;
-  if (!InitMusic()) return 0;
-  if (!InitInput()) return 0;
-  if (InitFont() != 0) return 0;
+  if (!InitWindow(inst, show)) return kFailureExit;
+  if (InitD3D(g_hWnd, g_Windowed) != 0) return kFailureExit;
+  if (CoInitialize(nullptr) < 0) return kFailureExit;
+  if (!InitMusic()) return kFailureExit;
+  if (!InitInput()) return kFailureExit;
+  if (InitFont() != 0) return kFailureExit;
   ResetSpriteQuads();
   DWORD mark = timeGetTime();
 
@@ -167,5 +176,5 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
   CloseMusic();
   ReleaseInput();
   CoUninitialize();
-  return static_cast<int>(msg.wParam);
+  return s_EndedByError ? kFailureExit : static_cast<int>(msg.wParam);
 }
