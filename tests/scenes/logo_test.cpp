@@ -1,0 +1,187 @@
+// The two logo screens, driven through the real frame loop: the 170-frame
+// fade, the skip on Button1 and where each screen leads.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/game_harness.h"
+#include "platform/dmusic.h"
+#include "shell/shell.h"
+
+extern int g_FirstLogoAlpha;
+extern int g_SecondLogoAlpha;
+
+namespace {
+
+harness::RunOptions Opts(int startScene = 14, bool render = true) {
+  harness::RunOptions o;
+  o.startScene = startScene;
+  o.render = render;
+  return o;
+}
+
+// The input records are game globals and outlive a run; a Button1 left set
+// by an earlier test would skip the logo at once.
+harness::RunResult RunScene(const harness::RunOptions& o, const harness::FrameHook& hook) {
+  // WinMain runs once per process in the game; in a test binary it runs
+  // many times, and the device count would grow with every start-up.
+  g_InputDeviceCount = 0;
+  for (auto& in : g_Input) in = InputState{};
+  plat::dmusic::ClearPlayLog();
+  return harness::RunGame(o, hook);
+}
+
+struct LogoCase {
+  const char* name;
+  int initScene;
+  int runScene;
+  int fadeEndScene;
+  int* alpha;
+};
+
+class LogoFade : public ::testing::TestWithParam<LogoCase> {};
+
+// Every frame's fade level, the scene it left, and the colour it drew with.
+TEST_P(LogoFade, FadesInAndOutOver170FramesWithOneFrameAtFullAlpha) {
+  const LogoCase& c = GetParam();
+  std::vector<int> level;      // fade level after each frame of the screen
+  std::vector<int> drawnAlpha;  // alpha of g_ScreenQuad while the screen lasts
+  int nextScene = -1;
+  auto result = RunScene(Opts(c.initScene, false), [&](int) {
+    if (g_FrameNo != c.runScene) {
+      nextScene = g_FrameNo;
+      level.push_back(*c.alpha);
+      return false;
+    }
+    level.push_back(*c.alpha);
+    drawnAlpha.push_back(static_cast<int>(g_ScreenQuad.v[0].diffuse >> 24));
+    return true;
+  });
+  EXPECT_TRUE(result.messageBoxes.empty());
+  ASSERT_EQ(level.size(), 170u);
+  EXPECT_EQ(nextScene, c.fadeEndScene);
+  // The colour of frame n is the level before frame n's step: 0, 3, ..., 255, ..., 3.
+  for (int n = 0; n < 169; ++n) {
+    const int expectedLevel = n < 85 ? 3 * (n + 1) : 255 - 3 * (n - 84);
+    EXPECT_EQ(level[n], expectedLevel) << "frame " << n;
+    const int expectedDrawn = n < 85 ? 3 * n : 255 - 3 * (n - 85);
+    EXPECT_EQ(drawnAlpha[n], expectedDrawn) << "frame " << n;
+  }
+  EXPECT_EQ(level[169], 0);
+  int framesAtFull = 0;
+  for (int a : drawnAlpha) framesAtFull += a == 255;
+  EXPECT_EQ(framesAtFull, 1);
+  // Leaving sets the quad back to opaque white for the next scene.
+  EXPECT_EQ(g_ScreenQuad.v[0].diffuse, 0xFFFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logos, LogoFade,
+                         ::testing::Values(LogoCase{"First", 14, 15, 10, &g_FirstLogoAlpha},
+                                           LogoCase{"Second", 10, 11, 22, &g_SecondLogoAlpha}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Logo, FirstFrameShowsOnlyWhiteAndThePeakShowsThePicture) {
+  std::uint32_t first = 0, peakCentre = 0, lateCentre = 0;
+  RunScene(Opts(), [&](int frame) {
+    if (frame == 0) {
+      first = harness::Pixel(320, 240);
+      harness::SaveScreen("logo_first_frame");
+    }
+    if (frame == 85) {
+      peakCentre = harness::Pixel(320, 240);
+      harness::SaveScreen("logo_first_peak");
+    }
+    if (frame == 150) lateCentre = harness::Pixel(320, 240);
+    return frame < 85 + 170;
+  });
+  EXPECT_EQ(first, 0xFFFFFFFFu);
+  EXPECT_NE(peakCentre, 0xFFFFFFFFu);
+  EXPECT_NE(lateCentre, peakCentre);  // fading out again
+}
+
+TEST(Logo, SecondLogoScreenshot) {
+  RunScene(Opts(10), [&](int frame) {
+    if (frame == 85) {
+      harness::SaveScreen("logo_second_peak");
+      return false;
+    }
+    return true;
+  });
+}
+
+TEST(Logo, FirstLogoLeadsThroughTheSecondToThePrologue) {
+  std::vector<int> scenes;
+  RunScene(Opts(14, false), [&](int) {
+    if (scenes.empty() || scenes.back() != g_FrameNo) scenes.push_back(g_FrameNo);
+    return g_FrameNo != 23;
+  });
+  EXPECT_EQ(scenes, (std::vector<int>{15, 10, 11, 22, 23}));
+}
+
+// A press seen in frame `pressFrame` of the screen (0 is its first).
+struct SkipCase {
+  const char* name;
+  int startScene;
+  int pressFrame;
+  int expectedNext;
+};
+
+class LogoSkip : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(LogoSkip, Button1LeadsToThePrologue) {
+  const SkipCase& c = GetParam();
+  int leftAfter = -1, next = -1;
+  RunScene(Opts(c.startScene, false), [&](int frame) {
+    // The press is delivered between this frame and the next one.
+    if (frame == c.pressFrame - 1) harness::TapKey('Z', 16, 8);
+    if (g_FrameNo % 2 == 0) {
+      leftAfter = frame;
+      next = g_FrameNo;
+      return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(leftAfter, c.pressFrame);
+  EXPECT_EQ(next, c.expectedNext);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, LogoSkip,
+    ::testing::Values(SkipCase{"FirstEarly", 14, 10, 22}, SkipCase{"FirstAtPeak", 14, 85, 22},
+                      // the frame in which the fade ends: the skip wins over the second logo
+                      SkipCase{"FirstInTheFadeEndFrame", 14, 169, 22},
+                      SkipCase{"SecondEarly", 10, 3, 22}, SkipCase{"SecondInTheFadeEndFrame", 10, 169, 22}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Logo, Button1AlreadySetWhenEnteredSkipsInTheFirstFrame) {
+  int enteredAt = -1, leftAfter = -1, next = -1;
+  RunScene(Opts(14, false), [&](int frame) {
+    if (g_FrameNo == 10 && enteredAt < 0) {
+      enteredAt = frame + 1;
+      // Held since the first logo: no new event arrives, the field stays set.
+      g_Input[0].Button1 = 0x80;
+    } else if (enteredAt >= 0 && g_FrameNo % 2 == 0) {
+      leftAfter = frame;
+      next = g_FrameNo;
+      return false;
+    }
+    return frame < 400;
+  });
+  ASSERT_GE(g_InputDeviceCount, 1);
+  EXPECT_EQ(enteredAt, 170);
+  EXPECT_EQ(leftAfter, enteredAt);
+  EXPECT_EQ(next, 22);
+}
+
+TEST(Logo, SkipIntoThePrologueDoesNotSkipThePrologueToo) {
+  int prologueFrames = 0;
+  RunScene(Opts(14, false), [&](int frame) {
+    if (frame == 4) harness::PressKey('Z');  // held on
+    if (g_FrameNo == 23) ++prologueFrames;
+    return prologueFrames < 30 && frame < 200;
+  });
+  EXPECT_EQ(prologueFrames, 30);
+  EXPECT_EQ(g_FrameNo, 23);
+}
+
+}  // namespace

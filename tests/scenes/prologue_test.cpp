@@ -1,0 +1,145 @@
+// The prologue through the real frame loop: the scroll, the strict start of
+// the end fade, its end, and the skip to the title.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/game_harness.h"
+#include "platform/dmusic.h"
+#include "shell/shell.h"
+
+extern float g_PrologueScroll;
+extern int g_PrologueFade;
+
+namespace {
+
+harness::RunOptions Opts(bool render = false) {
+  harness::RunOptions o;
+  o.startScene = 22;
+  o.render = render;
+  return o;
+}
+
+harness::RunResult RunScene(const harness::RunOptions& o, const harness::FrameHook& hook) {
+  // WinMain runs once per process in the game; in a test binary it runs
+  // many times, and the device count would grow with every start-up.
+  g_InputDeviceCount = 0;
+  for (auto& in : g_Input) in = InputState{};
+  plat::dmusic::ClearPlayLog();
+  return harness::RunGame(o, hook);
+}
+
+TEST(Prologue, ScrollsThenFadesAndEndsOnTheTitle) {
+  std::vector<float> scroll;
+  std::vector<int> fade;
+  int fadeStart = -1, leftAfter = -1, next = -1;
+  auto result = RunScene(Opts(), [&](int frame) {
+    scroll.push_back(g_PrologueScroll);
+    fade.push_back(g_PrologueFade);
+    if (fadeStart < 0 && g_PrologueFade < 255) fadeStart = frame;
+    if (g_FrameNo != 23) {
+      leftAfter = frame;
+      next = g_FrameNo;
+      return false;
+    }
+    return true;
+  });
+  EXPECT_TRUE(result.messageBoxes.empty());
+  ASSERT_GT(fadeStart, 0);
+  // The fade starts in the first frame whose scroll is above 1450, not before.
+  EXPECT_GT(scroll[fadeStart], 1450.0f);
+  EXPECT_LE(scroll[fadeStart - 1], 1450.0f);
+  EXPECT_NEAR(scroll[fadeStart], 1450.05f, 0.01f);
+  EXPECT_EQ(fade[fadeStart], 252);
+  // 0.4 per frame, in single precision.
+  EXPECT_NEAR(scroll[0], 0.4f, 1e-6f);
+  EXPECT_NEAR(scroll[999], 400.0f, 0.01f);
+  // 84 fade steps of 3 later the title follows, with the picture's last rows
+  // still on the screen.
+  EXPECT_EQ(leftAfter, fadeStart + 84);
+  EXPECT_EQ(next, 0);
+  EXPECT_EQ(fade[leftAfter], 0);
+  EXPECT_NEAR(scroll[leftAfter], 1483.65f, 0.01f);
+  EXPECT_NEAR(g_PrologueQuad.v[2].y, 16.35f, 0.01f);
+  // The fade leaves the colours transparent; the title's init makes them white.
+  EXPECT_EQ(g_ScreenQuad.v[0].diffuse >> 24, 0u);
+}
+
+TEST(Prologue, AScrollOfExactly1450DoesNotStartTheFade) {
+  // The scroll this frame will add 0.4 to so that it becomes 1450 exactly.
+  float before = 1449.5f;
+  while (before + 0.4f != 1450.0f) before = std::nextafter(before, 1451.0f);
+  std::vector<float> scroll;
+  std::vector<int> fade;
+  RunScene(Opts(), [&](int frame) {
+    if (frame == 5) g_PrologueScroll = before;
+    if (frame > 5) {
+      scroll.push_back(g_PrologueScroll);
+      fade.push_back(g_PrologueFade);
+    }
+    return frame < 7;
+  });
+  ASSERT_EQ(scroll.size(), 2u);
+  EXPECT_EQ(scroll[0], 1450.0f);
+  EXPECT_EQ(fade[0], 255);
+  EXPECT_GT(scroll[1], 1450.0f);
+  EXPECT_EQ(fade[1], 252);
+}
+
+struct SkipCase {
+  const char* name;
+  int pressFrame;
+};
+
+class PrologueSkip : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(PrologueSkip, Button1GoesToTheTitleAtOnceWithWhiteColours) {
+  const SkipCase& c = GetParam();
+  int leftAfter = -1, next = -1;
+  RunScene(Opts(), [&](int frame) {
+    if (frame == c.pressFrame - 1) harness::TapKey('Z', 16, 8);
+    if (g_FrameNo != 23) {
+      leftAfter = frame;
+      next = g_FrameNo;
+      return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(leftAfter, c.pressFrame);
+  EXPECT_EQ(next, 0);
+  EXPECT_EQ(g_ScreenQuad.v[0].diffuse, 0xFFFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PrologueSkip,
+                         ::testing::Values(SkipCase{"Early", 30}, SkipCase{"DuringTheEndFade", 3650}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Prologue, ASecondVisitStartsFromTheBeginning) {
+  float firstScrollOfSecondVisit = -1;
+  int fadeOfSecondVisit = -1;
+  RunScene(Opts(), [&](int frame) {
+    if (frame == 100) g_FrameNo = 22;  // as the title's "PROLOGUE" does
+    if (frame == 101) {
+      firstScrollOfSecondVisit = g_PrologueScroll;
+      fadeOfSecondVisit = g_PrologueFade;
+      return false;
+    }
+    return true;
+  });
+  EXPECT_NEAR(firstScrollOfSecondVisit, 0.4f, 1e-6f);
+  EXPECT_EQ(fadeOfSecondVisit, 255);
+}
+
+TEST(Prologue, Screenshots) {
+  RunScene(Opts(true), [&](int frame) {
+    if (frame == 0) harness::SaveScreen("prologue_start");
+    if (frame == 1000) harness::SaveScreen("prologue_scroll_400");
+    if (frame == 2000) harness::SaveScreen("prologue_scroll_800");
+    if (frame == 3000) harness::SaveScreen("prologue_scroll_1200");
+    if (frame == 3660) harness::SaveScreen("prologue_end_fade");
+    return frame < 3660;
+  });
+}
+
+}  // namespace
