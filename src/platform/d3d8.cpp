@@ -164,6 +164,7 @@ class Device final : public RefCounted<IDirect3DDevice8> {
     raster::States s = States();
     raster::Texture tex;
     if (texture_) tex = {static_cast<int>(texture_->Width()), static_cast<int>(texture_->Height()), texture_->Texels()};
+    if (count == 2 && raster::DrawUprightQuad(target, s, texture_ ? &tex : nullptr, v)) return D3D_OK;
     for (UINT i = 0; i < count; ++i)
       raster::DrawTriangle(target, s, texture_ ? &tex : nullptr, v[0], v[i + 1], v[i + 2]);
     return D3D_OK;

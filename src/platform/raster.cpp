@@ -207,4 +207,74 @@ void DrawTriangle(const Target& target, const States& states, const Texture* tex
   }
 }
 
+bool DrawUprightQuad(const Target& target, const States& states, const Texture* texture, const Vertex v[4]) {
+  if (!target.color) return false;
+  const float left = v[0].x, top = v[0].y, right = v[1].x, bottom = v[2].y;
+  if (v[1].y != top || v[2].x != right || v[3].x != left || v[3].y != bottom) return false;
+  // Fan order on the screen is clockwise only when the quad is not mirrored.
+  if (!(right > left && bottom > top)) return false;
+  if (v[1].diffuse != v[0].diffuse || v[2].diffuse != v[0].diffuse || v[3].diffuse != v[0].diffuse) return false;
+  if (v[1].z != v[0].z || v[2].z != v[0].z || v[3].z != v[0].z) return false;
+  if (v[3].u != v[0].u || v[2].u != v[1].u || v[1].v != v[0].v || v[3].v != v[2].v) return false;
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return false;
+  if (states.cull == Cull::Clockwise) return true;  // clockwise quads are the culled ones
+
+  const int x0 = std::max(0, int(std::ceil(double(left)))), x1 = std::min(target.width, int(std::ceil(double(right))));
+  const int y0 = std::max(0, int(std::ceil(double(top)))), y1 = std::min(target.height, int(std::ceil(double(bottom))));
+  if (x0 >= x1 || y0 >= y1) return true;
+
+  const bool textured = texture && texture->texels && texture->width > 0 && texture->height > 0;
+  // Texel column of every screen column and texel row of every screen row,
+  // by the same plane arithmetic as the triangle path.
+  int columns[4096];
+  const int tw = textured ? texture->width : 1, th = textured ? texture->height : 1;
+  if (x1 - x0 > 4096) return false;
+  if (textured) {
+    const double du = (double(v[1].u) - v[0].u) * tw / (double(right) - left);
+    for (int x = x0; x < x1; ++x) {
+      long t = long(std::floor(double(v[0].u) * tw + du * (x - double(left)) + 1e-7)) % tw;
+      columns[x - x0] = int(t < 0 ? t + tw : t);
+    }
+  }
+  const double dv = textured ? (double(v[2].v) - v[0].v) * th / (double(bottom) - top) : 0.0;
+
+  const Rgba diffuse = Unpack(v[0].diffuse);
+  const float z = v[0].z;
+  const bool depth = target.depth && states.depthTest;
+  const bool plainBlend = states.blend && states.src == Blend::SrcAlpha && states.dst == Blend::InvSrcAlpha;
+  const bool addBlend = states.blend && states.src == Blend::SrcAlpha && states.dst == Blend::One;
+  const bool whiteModulate = v[0].diffuse == 0xFFFFFFFFu && states.colorOp == Op::Modulate &&
+                             states.alphaOp == Op::Modulate;
+  for (int y = y0; y < y1; ++y) {
+    std::uint32_t* row = target.color + static_cast<std::size_t>(y) * target.width;
+    float* zrow = depth ? target.depth + static_cast<std::size_t>(y) * target.width : nullptr;
+    const std::uint32_t* texRow = nullptr;
+    if (textured) {
+      long t = long(std::floor(double(v[0].v) * th + dv * (y - double(top)) + 1e-7)) % th;
+      texRow = texture->texels + static_cast<std::size_t>(t < 0 ? t + th : t) * tw;
+    }
+    for (int x = x0; x < x1; ++x) {
+      if (zrow && !DepthPass(states.depthFunc, z, zrow[x])) continue;
+      const std::uint32_t texel = texRow ? texRow[columns[x - x0]] : 0xFFFFFFFFu;
+      if (zrow && states.depthWrite) zrow[x] = z;
+      if (whiteModulate && (plainBlend || addBlend)) {
+        // The common sprite case: the texel itself is the colour, and a
+        // transparent texel leaves the target as it is.
+        const std::uint32_t a = texel >> 24;
+        if (a == 0) continue;
+        if (a == 255 && plainBlend) {
+          row[x] = texel | 0xFF000000u;
+        } else {
+          row[x] = BlendPixel(states, Unpack(texel), row[x]);
+        }
+      } else {
+        const Rgba src = Combine(states, diffuse, Unpack(texel));
+        if (src.a == 0 && (plainBlend || addBlend)) continue;
+        row[x] = BlendPixel(states, src, row[x]);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace plat::raster

@@ -46,4 +46,10 @@ struct Target {
 void DrawTriangle(const Target& target, const States& states, const Texture* texture, const Vertex& a,
                   const Vertex& b, const Vertex& c);
 
+// Draws a two-triangle fan that is an upright rectangle in fan order with one
+// colour, one depth and texture coordinates that follow the axes (every
+// sprite of the game), faster than as two triangles and with the same
+// pixels. Returns false, drawing nothing, for any other quad.
+bool DrawUprightQuad(const Target& target, const States& states, const Texture* texture, const Vertex v[4]);
+
 }  // namespace plat::raster

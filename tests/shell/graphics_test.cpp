@@ -99,6 +99,22 @@ TEST(Textures, AFailedLoadShowsTheFileNameAndTheInitGoesOn) {
   EXPECT_EQ(g_Texture[8], nullptr);
 }
 
+TEST(Textures, AnAbsurdlyLargeHeaderIsRefusedWithoutAllocatingIt) {
+  // A valid PNG signature and IHDR chunk claiming 100000 x 100000 pixels.
+  const unsigned char header[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                  0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0, 0x9A, 0x3B, 0x7C, 0x63};
+  auto dir = std::filesystem::temp_directory_path() / "yura-graphics-test";
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / "huge.png").string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(header, 1, sizeof header, f);
+  std::fclose(f);
+  auto r = WithDevice([&] { LoadTextureKeyed(g_hWnd, 10, path.c_str()); });
+  EXPECT_EQ(g_Texture[10], nullptr);
+  ASSERT_EQ(r.messageBoxes.size(), 1u);
+  EXPECT_EQ(r.messageBoxes[0], harness::Utf8("ERROR: huge.png をテクスチャとして読み込めませんでした"));
+}
+
 TEST(Textures, CorruptPicturesFailCleanly) {
   auto dir = std::filesystem::temp_directory_path() / "yura-graphics-test";
   std::filesystem::create_directories(dir);
@@ -203,6 +219,64 @@ TEST(Quads, AColourWrittenIntoTheScreenQuadFadesLaterSpritesAndAdditiveDrawingAd
     DrawSprite(10, 10, 20, 20, 4);
     g_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     EXPECT_EQ(BackPixel(20, 20), 0xFFA0A0A0u);
+  });
+}
+
+TEST(Quads, UprightSpritesDrawTheSamePixelsAsTheirTwoTriangles) {
+  WithDevice([&] {
+    std::vector<std::uint32_t> px(37 * 23);
+    for (std::size_t i = 0; i < px.size(); ++i)
+      px[i] = (i % 5 == 0) ? 0xFF00FF00u : (0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8));
+    std::string path = Fixture("odd.png", 37, 23, px);
+    LoadTextureKeyed(g_hWnd, 4, path.c_str());
+    SetSpriteRenderStates();
+    const struct {
+      float hw, hh, cx, cy;
+      D3DCOLOR color;
+      bool additive;
+    } cases[] = {
+        {60.5f, 33.25f, 200.3f, 150.7f, 0xFFFFFFFF, false},
+        {18.5f, 11.5f, 100.0f, 100.0f, 0x80FFFFFF, false},
+        {300.0f, 200.0f, 320.0f, 240.0f, 0xFF8040C0, true},
+        {10.0f, 10.0f, 5.0f, 470.0f, 0xC0FFFFFF, true},
+    };
+    for (const auto& c : cases) {
+      ResetSpriteQuads();
+      SetQuadColor(g_ScreenQuad, c.color);
+      PlaceQuad(g_ScreenQuad, g_UnitQuad, c.hw, c.hh, c.cx, c.cy);
+      g_Device->SetRenderState(D3DRS_DESTBLEND, c.additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+      ClearTo(0xFF203040);
+      DrawQuad(g_ScreenQuad, 4);
+      std::vector<std::uint32_t> fast(g_Device->BackBuffer(), g_Device->BackBuffer() + 640 * 480);
+      // The same quad as a fan from another corner: drawn as two triangles.
+      SpriteQuad turned;
+      for (int i = 0; i < 4; ++i) turned.v[i] = g_ScreenQuad.v[(i + 1) % 4];
+      ClearTo(0xFF203040);
+      g_Device->SetTexture(0, g_Texture[4]);
+      g_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, turned.v, sizeof(SpriteVertex));
+      int differ = 0;
+      for (int i = 0; i < 640 * 480; ++i) differ += fast[i] != g_Device->BackBuffer()[i];
+      EXPECT_EQ(differ, 0) << c.hw << "x" << c.hh;
+    }
+    g_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  });
+}
+
+TEST(Quads, VertexColoursAreInterpolatedAcrossTheQuad) {
+  WithDevice([&] {
+    std::string path = Fixture("white.png", 1, 1, {0xFFFFFFFF});
+    LoadTexturePlain(g_hWnd, 4, path.c_str());
+    SetSpriteRenderStates();
+    ResetSpriteQuads();
+    g_ScreenQuad.v[0].diffuse = g_ScreenQuad.v[3].diffuse = 0xFF000000;
+    g_ScreenQuad.v[1].diffuse = g_ScreenQuad.v[2].diffuse = 0xFFFFFFFF;
+    ClearTo(0xFFFFFFFF);
+    DrawSprite(128, 10, 128, 100, 4);
+    const std::uint32_t left = BackPixel(0, 100) & 0xFF, mid = BackPixel(128, 100) & 0xFF,
+                        right = BackPixel(255, 100) & 0xFF;
+    EXPECT_LE(left, 2u);
+    EXPECT_NEAR(static_cast<int>(mid), 128, 2);
+    EXPECT_GE(right, 253u);
   });
 }
 
