@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -293,7 +294,14 @@ INSTANTIATE_TEST_SUITE_P(Files, BadSoundFile,
                          ::testing::Values(BadFile{"music/missing.mid", true}, BadFile{"music/missing.wav", false},
                                            BadFile{"music/empty.mid", true}, BadFile{"music/garbage.wav", false},
                                            BadFile{"music/cut.mid", true}, BadFile{"music/cut.wav", false},
-                                           BadFile{"music", true}));
+                                           BadFile{"music", true}),
+                         [](const auto& info) {
+                           const std::string path = info.param.path;
+                           std::string name = path.size() > 6 ? path.substr(6) : "Directory";
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 TEST_F(Music, MidiWithoutASoundFontFailsItsDownloadButWavStillPlays) {
   plat::dmusic::SetSoundFontsForTest({"/nonexistent/none.sf2"});
