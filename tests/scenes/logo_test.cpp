@@ -2,6 +2,7 @@
 // fade, the skip on Button1 and where each screen leads.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/game_harness.h"
@@ -12,6 +13,35 @@ extern int g_FirstLogoAlpha;
 extern int g_SecondLogoAlpha;
 
 namespace {
+
+// What the game asked the music performance for, one word per call:
+// "play <file>" (primary), "effect <file>" (secondary) or "stop".
+std::string Describe(const plat::dmusic::PlayRecord& r) {
+  using Kind = plat::dmusic::PlayRecord::Kind;
+  auto file = [&] {
+    const auto slash = r.path.find_last_of("/\\");
+    return slash == std::string::npos ? r.path : r.path.substr(slash + 1);
+  };
+  switch (r.kind) {
+    case Kind::Primary:
+      return "play " + file();
+    case Kind::Secondary:
+      return "effect " + file();
+    case Kind::Stop:
+      break;
+  }
+  return "stop";
+}
+
+// The calls made since `from` entries of the log.
+std::vector<std::string> MusicSince(std::size_t from) {
+  std::vector<std::string> out;
+  const auto& log = plat::dmusic::PlayLog();
+  for (std::size_t i = from; i < log.size(); ++i) out.push_back(Describe(log[i]));
+  return out;
+}
+
+using Calls = std::vector<std::string>;
 
 harness::RunOptions Opts(int startScene = 14, bool render = true) {
   harness::RunOptions o;
@@ -47,7 +77,11 @@ TEST_P(LogoFade, FadesInAndOutOver170FramesWithOneFrameAtFullAlpha) {
   std::vector<int> level;      // fade level after each frame of the screen
   std::vector<int> drawnAlpha;  // alpha of g_ScreenQuad while the screen lasts
   int nextScene = -1;
+  std::vector<Calls> music;  // per frame
+  std::size_t logSeen = 0;
   auto result = RunScene(Opts(c.initScene, false), [&](int) {
+    music.push_back(MusicSince(logSeen));
+    logSeen = plat::dmusic::PlayLog().size();
     if (g_FrameNo != c.runScene) {
       nextScene = g_FrameNo;
       level.push_back(*c.alpha);
@@ -73,6 +107,11 @@ TEST_P(LogoFade, FadesInAndOutOver170FramesWithOneFrameAtFullAlpha) {
   EXPECT_EQ(framesAtFull, 1);
   // Leaving sets the quad back to opaque white for the next scene.
   EXPECT_EQ(g_ScreenQuad.v[0].diffuse, 0xFFFFFFFFu);
+  // The jingle starts in the first frame and everything stops in the last.
+  ASSERT_EQ(music.size(), 170u);
+  EXPECT_EQ(music[0], Calls{"play logo02.wav"});
+  for (int n = 1; n < 169; ++n) EXPECT_TRUE(music[n].empty()) << "frame " << n;
+  EXPECT_EQ(music[169], Calls{"stop"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Logos, LogoFade,
@@ -131,9 +170,13 @@ class LogoSkip : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(LogoSkip, Button1LeadsToThePrologue) {
   const SkipCase& c = GetParam();
   int leftAfter = -1, next = -1;
+  std::size_t logBefore = 0;
+  Calls lastFrameMusic;
   RunScene(Opts(c.startScene, false), [&](int frame) {
     // The press is delivered between this frame and the next one.
     if (frame == c.pressFrame - 1) harness::TapKey('Z', 16, 8);
+    lastFrameMusic = MusicSince(logBefore);
+    logBefore = plat::dmusic::PlayLog().size();
     if (g_FrameNo % 2 == 0) {
       leftAfter = frame;
       next = g_FrameNo;
@@ -143,6 +186,9 @@ TEST_P(LogoSkip, Button1LeadsToThePrologue) {
   });
   EXPECT_EQ(leftAfter, c.pressFrame);
   EXPECT_EQ(next, c.expectedNext);
+  // In the fade-end frame both exits stop the playback.
+  EXPECT_EQ(lastFrameMusic, c.pressFrame == 169 ? (Calls{"stop", "stop"}) : Calls{"stop"});
+  EXPECT_EQ(g_ScreenQuad.v[0].diffuse, 0xFFFFFFFFu);
 }
 
 INSTANTIATE_TEST_SUITE_P(

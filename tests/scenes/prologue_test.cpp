@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "support/game_harness.h"
@@ -13,6 +14,35 @@ extern float g_PrologueScroll;
 extern int g_PrologueFade;
 
 namespace {
+
+// What the game asked the music performance for, one word per call:
+// "play <file>" (primary), "effect <file>" (secondary) or "stop".
+std::string Describe(const plat::dmusic::PlayRecord& r) {
+  using Kind = plat::dmusic::PlayRecord::Kind;
+  auto file = [&] {
+    const auto slash = r.path.find_last_of("/\\");
+    return slash == std::string::npos ? r.path : r.path.substr(slash + 1);
+  };
+  switch (r.kind) {
+    case Kind::Primary:
+      return "play " + file();
+    case Kind::Secondary:
+      return "effect " + file();
+    case Kind::Stop:
+      break;
+  }
+  return "stop";
+}
+
+// The calls made since `from` entries of the log.
+std::vector<std::string> MusicSince(std::size_t from) {
+  std::vector<std::string> out;
+  const auto& log = plat::dmusic::PlayLog();
+  for (std::size_t i = from; i < log.size(); ++i) out.push_back(Describe(log[i]));
+  return out;
+}
+
+using Calls = std::vector<std::string>;
 
 harness::RunOptions Opts(bool render = false) {
   harness::RunOptions o;
@@ -34,7 +64,11 @@ TEST(Prologue, ScrollsThenFadesAndEndsOnTheTitle) {
   std::vector<float> scroll;
   std::vector<int> fade;
   int fadeStart = -1, leftAfter = -1, next = -1;
+  std::vector<Calls> music;
+  std::size_t logSeen = 0;
   auto result = RunScene(Opts(), [&](int frame) {
+    music.push_back(MusicSince(logSeen));
+    logSeen = plat::dmusic::PlayLog().size();
     scroll.push_back(g_PrologueScroll);
     fade.push_back(g_PrologueFade);
     if (fadeStart < 0 && g_PrologueFade < 255) fadeStart = frame;
@@ -64,6 +98,10 @@ TEST(Prologue, ScrollsThenFadesAndEndsOnTheTitle) {
   EXPECT_NEAR(g_PrologueQuad.v[2].y, 16.35f, 0.01f);
   // The fade leaves the colours transparent; the title's init makes them white.
   EXPECT_EQ(g_ScreenQuad.v[0].diffuse >> 24, 0u);
+  // The music plays from the first frame to the end of the fade.
+  EXPECT_EQ(music[0], Calls{"play op01.mid"});
+  for (int n = 1; n < leftAfter; ++n) ASSERT_TRUE(music[n].empty()) << "frame " << n;
+  EXPECT_EQ(music[leftAfter], Calls{"stop"});
 }
 
 TEST(Prologue, AScrollOfExactly1450DoesNotStartTheFade) {
@@ -97,8 +135,12 @@ class PrologueSkip : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(PrologueSkip, Button1GoesToTheTitleAtOnceWithWhiteColours) {
   const SkipCase& c = GetParam();
   int leftAfter = -1, next = -1;
+  std::size_t logBefore = 0;
+  Calls lastFrameMusic;
   RunScene(Opts(), [&](int frame) {
     if (frame == c.pressFrame - 1) harness::TapKey('Z', 16, 8);
+    lastFrameMusic = MusicSince(logBefore);
+    logBefore = plat::dmusic::PlayLog().size();
     if (g_FrameNo != 23) {
       leftAfter = frame;
       next = g_FrameNo;
@@ -109,6 +151,7 @@ TEST_P(PrologueSkip, Button1GoesToTheTitleAtOnceWithWhiteColours) {
   EXPECT_EQ(leftAfter, c.pressFrame);
   EXPECT_EQ(next, 0);
   EXPECT_EQ(g_ScreenQuad.v[0].diffuse, 0xFFFFFFFFu);
+  EXPECT_EQ(lastFrameMusic, Calls{"stop"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, PrologueSkip,

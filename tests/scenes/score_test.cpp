@@ -18,6 +18,35 @@ const char* ScoreRankLetter(int s, int stage);
 
 namespace {
 
+// What the game asked the music performance for, one word per call:
+// "play <file>" (primary), "effect <file>" (secondary) or "stop".
+std::string Describe(const plat::dmusic::PlayRecord& r) {
+  using Kind = plat::dmusic::PlayRecord::Kind;
+  auto file = [&] {
+    const auto slash = r.path.find_last_of("/\\");
+    return slash == std::string::npos ? r.path : r.path.substr(slash + 1);
+  };
+  switch (r.kind) {
+    case Kind::Primary:
+      return "play " + file();
+    case Kind::Secondary:
+      return "effect " + file();
+    case Kind::Stop:
+      break;
+  }
+  return "stop";
+}
+
+// The calls made since `from` entries of the log.
+std::vector<std::string> MusicSince(std::size_t from) {
+  std::vector<std::string> out;
+  const auto& log = plat::dmusic::PlayLog();
+  for (std::size_t i = from; i < log.size(); ++i) out.push_back(Describe(log[i]));
+  return out;
+}
+
+using Calls = std::vector<std::string>;
+
 constexpr int kZ = 'Z';
 
 harness::RunOptions Opts(bool render = false) {
@@ -97,11 +126,14 @@ TEST_P(Reveal, OneLinePerPressAndTheSixthLeaves) {
   std::vector<std::string> lastText;  // after each press
   std::vector<int> pressesAfterFrame;
   int leftAfter = -1, next = -1, sixthPressFrame = -1;
+  std::size_t logAtLeave = 0;
+  const IDirectMusicAudioPath8* firstExtraPath = nullptr;  // null again after shutdown
   const int pressFrames[6] = {20, 40, 60, 80, 100, 120};
   auto result = RunScene(c.stage, c.score, c.escaped, Opts(), [&](int frame) {
     for (int k = 0; k < 6; ++k)
       if (frame == pressFrames[k] - 1) harness::TapKey(kZ, 16, 8);
     pressesAfterFrame.push_back(g_ScorePresses);
+    if (frame == 0) firstExtraPath = g_AudioPath[0];
     for (int k = 0; k < 6; ++k)
       if (frame == pressFrames[k]) {
         lastText.push_back(g_ScoreTextBuf);
@@ -110,6 +142,7 @@ TEST_P(Reveal, OneLinePerPressAndTheSixthLeaves) {
     if (g_FrameNo != 19) {
       leftAfter = frame;
       next = g_FrameNo;
+      logAtLeave = plat::dmusic::PlayLog().size();
       return false;
     }
     return frame < 300;
@@ -125,6 +158,16 @@ TEST_P(Reveal, OneLinePerPressAndTheSixthLeaves) {
   EXPECT_EQ(leftAfter, sixthPressFrame);
   EXPECT_EQ(next, c.nextScene);
   EXPECT_EQ(g_StageTotal, CountedObjects[c.stage]);
+  // The stage music stops on entry, the result music starts on the first
+  // extra audio path and plays on when the screen is left.
+  const auto& log = plat::dmusic::PlayLog();
+  ASSERT_EQ(logAtLeave, 2u);
+  const Calls music = MusicSince(0);
+  EXPECT_EQ(Calls(music.begin(), music.begin() + 2), (Calls{"stop", "play 01.mid"}));
+  EXPECT_NE(log[1].path.find("score"), std::string::npos) << log[1].path;
+  ASSERT_NE(firstExtraPath, nullptr);
+  EXPECT_EQ(log[1].audioPath, firstExtraPath);
+  EXPECT_FALSE(log[1].defaultPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(

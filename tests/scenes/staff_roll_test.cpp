@@ -2,6 +2,7 @@
 // device only.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/game_harness.h"
@@ -12,6 +13,35 @@ extern float g_StaffScroll;
 extern float g_StaffSpeed;
 
 namespace {
+
+// What the game asked the music performance for, one word per call:
+// "play <file>" (primary), "effect <file>" (secondary) or "stop".
+std::string Describe(const plat::dmusic::PlayRecord& r) {
+  using Kind = plat::dmusic::PlayRecord::Kind;
+  auto file = [&] {
+    const auto slash = r.path.find_last_of("/\\");
+    return slash == std::string::npos ? r.path : r.path.substr(slash + 1);
+  };
+  switch (r.kind) {
+    case Kind::Primary:
+      return "play " + file();
+    case Kind::Secondary:
+      return "effect " + file();
+    case Kind::Stop:
+      break;
+  }
+  return "stop";
+}
+
+// The calls made since `from` entries of the log.
+std::vector<std::string> MusicSince(std::size_t from) {
+  std::vector<std::string> out;
+  const auto& log = plat::dmusic::PlayLog();
+  for (std::size_t i = from; i < log.size(); ++i) out.push_back(Describe(log[i]));
+  return out;
+}
+
+using Calls = std::vector<std::string>;
 
 constexpr int kZ = 'Z';
 
@@ -67,15 +97,24 @@ TEST(StaffRoll, TheCreditsComeIntoViewAtFrame92) {
 
 TEST(StaffRoll, Button1OfTheFirstDeviceLeavesForTheSecondLogo) {
   int leftAfter = -1, next = -1;
+  Calls musicUntilLeft, musicOfNextFrame;
   RunScene(Opts(), [&](int frame) {
     if (frame == 49) harness::TapKey(kZ, 16, 8);
+    if (leftAfter >= 0) {
+      musicOfNextFrame = MusicSince(musicUntilLeft.size());
+      return false;
+    }
     if (g_FrameNo != 33) {
       leftAfter = frame;
       next = g_FrameNo;
-      return false;
+      musicUntilLeft = MusicSince(0);
     }
     return frame < 200;
   });
+  // Playback stops on entry; the roll's music plays on until the second
+  // logo's jingle replaces it.
+  EXPECT_EQ(musicUntilLeft, (Calls{"stop", "play 01.mid"}));
+  EXPECT_EQ(musicOfNextFrame, Calls{"play logo02.wav"});
   EXPECT_EQ(leftAfter, 50);  // before the end position: any time
   EXPECT_EQ(next, 10);
   EXPECT_EQ(g_Input[0].Button1, 0);

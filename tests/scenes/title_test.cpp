@@ -3,6 +3,7 @@
 // pointer's animation.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/game_harness.h"
@@ -18,6 +19,35 @@ extern int g_TitlePrologueDelay;
 extern int g_TitleEnterCount;
 
 namespace {
+
+// What the game asked the music performance for, one word per call:
+// "play <file>" (primary), "effect <file>" (secondary) or "stop".
+std::string Describe(const plat::dmusic::PlayRecord& r) {
+  using Kind = plat::dmusic::PlayRecord::Kind;
+  auto file = [&] {
+    const auto slash = r.path.find_last_of("/\\");
+    return slash == std::string::npos ? r.path : r.path.substr(slash + 1);
+  };
+  switch (r.kind) {
+    case Kind::Primary:
+      return "play " + file();
+    case Kind::Secondary:
+      return "effect " + file();
+    case Kind::Stop:
+      break;
+  }
+  return "stop";
+}
+
+// The calls made since `from` entries of the log.
+std::vector<std::string> MusicSince(std::size_t from) {
+  std::vector<std::string> out;
+  const auto& log = plat::dmusic::PlayLog();
+  for (std::size_t i = from; i < log.size(); ++i) out.push_back(Describe(log[i]));
+  return out;
+}
+
+using Calls = std::vector<std::string>;
 
 constexpr int kZ = 'Z';
 
@@ -49,9 +79,13 @@ TEST(Title, HeldDownStepsTheCursorOncePer300Ms) {
   };
   std::vector<Step> steps;
   std::vector<DWORD> now;
+  std::vector<Calls> music;
+  std::size_t logSeen = 0;
   int cursor = 0;
   RunScene(Opts(), [&](int frame) {
     now.push_back(g_Now);
+    music.push_back(MusicSince(logSeen));
+    logSeen = plat::dmusic::PlayLog().size();
     if (frame == 5) harness::PressKey(VK_DOWN);
     if (g_TitleCursor != cursor) {
       cursor = g_TitleCursor;
@@ -68,6 +102,12 @@ TEST(Title, HeldDownStepsTheCursorOncePer300Ms) {
   EXPECT_LT(now[steps[1].frame - 1] - steps[0].now, 300u);
   EXPECT_EQ(g_TitlePointerY, 110.0f);
   EXPECT_EQ(g_TitleLastMove, steps[1].now);
+  // The title music in the first frame, the cursor effect at each step only.
+  EXPECT_EQ(music[0], Calls{"play 02.mid"});
+  for (size_t n = 1; n < music.size(); ++n) {
+    const bool step = static_cast<int>(n) == steps[0].frame || static_cast<int>(n) == steps[1].frame;
+    EXPECT_EQ(music[n], step ? Calls{"effect cursor.wav"} : Calls{}) << "frame " << n;
+  }
 }
 
 TEST(Title, UpOnTheFirstItemDoesNothing) {
@@ -112,6 +152,7 @@ TEST_P(TitleDelay, ConfirmationChangesTheSceneAfterItsDelay) {
   const DelayCase& c = GetParam();
   constexpr int kPressFrame = 50;
   int pressSeen = -1, changedAfter = -1, next = -1;
+  std::size_t logAtChange = 0;
   g_Stage = 2;
   bool downHeld = false;
   RunScene(Opts(), [&](int frame) {
@@ -133,10 +174,19 @@ TEST_P(TitleDelay, ConfirmationChangesTheSceneAfterItsDelay) {
     if (g_FrameNo != 1) {
       changedAfter = frame;
       next = g_FrameNo;
+      logAtChange = plat::dmusic::PlayLog().size();
       return false;
     }
     return frame < 400;
   });
+  // The enter effect sounds once, and the title music plays on into the next scene.
+  const Calls music = MusicSince(0);
+  ASSERT_GE(music.size(), logAtChange);
+  const Calls untilChange(music.begin(), music.begin() + static_cast<long>(logAtChange));
+  Calls expected{"play 02.mid"};
+  if (c.downs > 0) expected.push_back("effect cursor.wav");
+  expected.push_back("effect enter.wav");
+  EXPECT_EQ(untilChange, expected);
   EXPECT_EQ(pressSeen, kPressFrame);
   EXPECT_EQ(next, c.expectedScene);
   EXPECT_EQ(changedAfter - pressSeen, c.framesAfterPress);
@@ -185,9 +235,11 @@ TEST(Title, ButtonSetWhenEnteredIsIgnored) {
 
 TEST(Title, ExitStopsPlaybackAndClosesTheGame) {
   bool confirmed = false;
+  std::size_t logAtConfirm = 0;
   auto result = RunScene(Opts(), [&](int frame) {
     if (frame == 2) harness::PressKey(VK_DOWN);
     if (g_TitleCursor == 2 && !confirmed) {
+      logAtConfirm = plat::dmusic::PlayLog().size();
       harness::ReleaseKey(VK_DOWN);
       harness::TapKey(kZ);
       confirmed = true;
@@ -200,6 +252,9 @@ TEST(Title, ExitStopsPlaybackAndClosesTheGame) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(result.messageBoxes.empty());
   EXPECT_FALSE(plat::headless::WindowOpen());
+  // The first confirmation starts the enter effect and stops it at once with
+  // the music; the last stop is the shutdown's.
+  EXPECT_EQ(MusicSince(logAtConfirm), (Calls{"effect enter.wav", "stop", "stop"}));
 }
 
 TEST(Title, PointerAlternatesItsTwoCellsEvery200Ms) {
