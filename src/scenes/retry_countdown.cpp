@@ -18,6 +18,8 @@ float g_RetryGlyphY;         // top edge of the glyph row
 float g_RetryFallSpeed;      // pixels per frame, downwards positive
 float g_RetrySpreadStep;     // sideways step of a glyph per frame
 
+// extern: a const table would otherwise stay inside this file.
+extern const char* const g_GameOverGlyphs[7];
 const char* const g_GameOverGlyphs[7] = {"げ", "～", "む", "お", "～", "ば", "～"};
 
 constexpr float kRetryFloorY = 240.0f;
