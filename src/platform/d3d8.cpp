@@ -72,22 +72,34 @@ class Device final : public RefCounted<IDirect3DDevice8> {
 
   HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) override {
     if (!backend::WantsPixels()) return D3D_OK;
-    auto clearRect = [&](int x1, int y1, int x2, int y2) {
+    auto clearRect = [&](int x1, int y1, int x2, int y2, DWORD what) {
       x1 = std::clamp(x1, 0, kWidth);
       x2 = std::clamp(x2, 0, kWidth);
       y1 = std::clamp(y1, 0, kHeight);
       y2 = std::clamp(y2, 0, kHeight);
       for (int y = y1; y < y2; ++y) {
-        if (flags & D3DCLEAR_TARGET)
+        if (what & D3DCLEAR_TARGET)
           std::fill_n(color_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + x1, x2 - x1, color | 0xFF000000u);
-        if ((flags & D3DCLEAR_ZBUFFER) && !depth_.empty())
+        if ((what & D3DCLEAR_ZBUFFER) && !depth_.empty())
           std::fill_n(depth_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + x1, x2 - x1, z);
       }
     };
     if (count == 0 || !rects) {
-      clearRect(0, 0, kWidth, kHeight);
+      // A whole depth clear is only noted; the buffer is filled when a draw
+      // first needs its values.
+      clearRect(0, 0, kWidth, kHeight, flags & ~D3DCLEAR_ZBUFFER);
+      if ((flags & D3DCLEAR_ZBUFFER) && !depth_.empty()) {
+        depthLazy_ = true;
+        depthClearValue_ = z;
+        lazy_.clear();
+        depthMin_ = z;
+      }
     } else {
-      for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+      if (flags & D3DCLEAR_ZBUFFER) {
+        MaterializeDepth();
+        depthMin_ = std::min(depthMin_, z);
+      }
+      for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, flags);
     }
     return D3D_OK;
   }
@@ -160,8 +172,27 @@ class Device final : public RefCounted<IDirect3DDevice8> {
     if (type != D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
     if (!backend::WantsPixels()) return D3D_OK;
     const auto* v = static_cast<const raster::Vertex*>(vertices);
-    raster::Target target{kWidth, kHeight, color_.data(), depth_.empty() ? nullptr : depth_.data()};
+    raster::Target target{kWidth, kHeight, color_.data(), depth_.empty() ? nullptr : depth_.data(), &depthMin_};
     raster::States s = States();
+    if (s.depthTest && target.depth) {
+      // While every quad since the last depth clear lies at or in front of
+      // everything before it, the test passes everywhere: the writes are kept
+      // as rectangles and the buffer is only filled if a later draw needs it.
+      int x0, y0, x1, y1;
+      const bool sameDepth = count == 2 && v[1].z == v[0].z && v[2].z == v[0].z && v[3].z == v[0].z;
+      const bool passes = s.depthFunc == raster::Cmp::Always ||
+                          (s.depthFunc == raster::Cmp::LessEqual && v[0].z <= depthMin_);
+      if (depthLazy_ && sameDepth && passes && lazy_.size() < kMaxLazyRects &&
+          raster::UprightCoverage(v, kWidth, kHeight, x0, y0, x1, y1)) {
+        s.depthTest = false;
+        if (s.depthWrite && x0 < x1 && y0 < y1 && s.cull != raster::Cull::Clockwise) {
+          lazy_.push_back({x0, y0, x1, y1, v[0].z});
+          depthMin_ = std::min(depthMin_, v[0].z);
+        }
+      } else {
+        MaterializeDepth();
+      }
+    }
     raster::Texture tex;
     if (texture_) tex = {static_cast<int>(texture_->Width()), static_cast<int>(texture_->Height()), texture_->Texels()};
     if (count == 2 && raster::DrawUprightQuad(target, s, texture_ ? &tex : nullptr, v)) return D3D_OK;
@@ -174,6 +205,22 @@ class Device final : public RefCounted<IDirect3DDevice8> {
   int BackBufferHeight() const override { return kHeight; }
 
  private:
+  struct DepthRect {
+    int x0, y0, x1, y1;
+    float z;
+  };
+  static constexpr std::size_t kMaxLazyRects = 4096;
+
+  void MaterializeDepth() {
+    if (!depthLazy_) return;
+    std::fill(depth_.begin(), depth_.end(), depthClearValue_);
+    for (const auto& r : lazy_)
+      for (int y = r.y0; y < r.y1; ++y)
+        std::fill_n(depth_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + r.x0, r.x1 - r.x0, r.z);
+    lazy_.clear();
+    depthLazy_ = false;
+  }
+
   static raster::Blend ToBlend(DWORD b) {
     if (b < D3DBLEND_ZERO || b > D3DBLEND_INVDESTCOLOR) return raster::Blend::One;
     return static_cast<raster::Blend>(b - D3DBLEND_ZERO);
@@ -222,6 +269,10 @@ class Device final : public RefCounted<IDirect3DDevice8> {
   D3DPRESENT_PARAMETERS params_;
   std::vector<std::uint32_t> color_;
   std::vector<float> depth_;
+  float depthMin_ = 1.0f;
+  bool depthLazy_ = false;
+  float depthClearValue_ = 1.0f;
+  std::vector<DepthRect> lazy_;
   std::array<DWORD, D3DRS_MAX> render_{};
   std::array<DWORD, D3DTSS_MAX> stage_{};
   DWORD fvf_ = 0;

@@ -2,13 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define YURA_HAVE_AVX2_PATH 1
+#endif
 
 namespace plat::raster {
 namespace {
 
-inline int Mul255(int a, int b) {
-  int t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
+// Products of 8-bit values in a 0..256 scale: b = 255 keeps a, b = 0 gives 0.
+// The vector spans below compute exactly the same.
+inline int Scale256(int b) { return b + (b >> 7); }
+inline int Mul255(int a, int b) { return (a * Scale256(b)) >> 8; }
+inline int Lerp255(int s, int d, int alpha) {
+  const int a = Scale256(alpha);
+  return (s * a + d * (256 - a)) >> 8;
 }
 
 struct Rgba {
@@ -78,9 +89,9 @@ inline std::uint32_t BlendPixel(const States& s, const Rgba& src, std::uint32_t 
   d.a = 255;
   int r, g, b;
   if (s.src == Blend::SrcAlpha && s.dst == Blend::InvSrcAlpha) {
-    r = Mul255(src.r, src.a) + Mul255(d.r, 255 - src.a);
-    g = Mul255(src.g, src.a) + Mul255(d.g, 255 - src.a);
-    b = Mul255(src.b, src.a) + Mul255(d.b, 255 - src.a);
+    r = Lerp255(src.r, d.r, src.a);
+    g = Lerp255(src.g, d.g, src.a);
+    b = Lerp255(src.b, d.b, src.a);
   } else if (s.src == Blend::SrcAlpha && s.dst == Blend::One) {
     r = Mul255(src.r, src.a) + d.r;
     g = Mul255(src.g, src.a) + d.g;
@@ -202,49 +213,213 @@ void DrawTriangle(const Target& target, const States& states, const Texture* tex
       }
       const Rgba src = Combine(states, diffuse, tex);
       row[x] = BlendPixel(states, src, row[x]);
-      if (zrow && states.depthTest && states.depthWrite) zrow[x] = z;
+      if (zrow && states.depthTest && states.depthWrite) {
+        zrow[x] = z;
+        if (target.depthMin && z < *target.depthMin) *target.depthMin = z;
+      }
     }
   }
 }
 
-bool DrawUprightQuad(const Target& target, const States& states, const Texture* texture, const Vertex v[4]) {
-  if (!target.color) return false;
+namespace {
+
+enum class SpanMode { Opaque, Alpha, Add };
+
+// One span of texels, already fetched, modulated by a constant colour and
+// blended onto the target. `mod` holds the colour's channels in the 0..256
+// scale (alpha 256 when the texture's alpha is taken as it is).
+#if defined(YURA_HAVE_AVX2_PATH)
+// Eight pixels at a time where the processor has AVX2; the arithmetic is the
+// same as below, lane for lane.
+__attribute__((target("avx2"))) int BlendSpanAvx2(std::uint32_t* dst, const std::uint32_t* src, int n,
+                                                   SpanMode mode, const int mod[4], bool modulate) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i m16 = _mm256_set_epi16(short(mod[0]), short(mod[1]), short(mod[2]), short(mod[3]), short(mod[0]),
+                                       short(mod[1]), short(mod[2]), short(mod[3]), short(mod[0]), short(mod[1]),
+                                       short(mod[2]), short(mod[3]), short(mod[0]), short(mod[1]), short(mod[2]),
+                                       short(mod[3]));
+  const __m256i c256 = _mm256_set1_epi16(256);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i lo = _mm256_unpacklo_epi8(sp, zero), hi = _mm256_unpackhi_epi8(sp, zero);
+    if (modulate) {
+      lo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, m16), 8);
+      hi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, m16), 8);
+    }
+    if (mode == SpanMode::Opaque) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+      continue;
+    }
+    __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF);
+    __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF);
+    alo = _mm256_add_epi16(alo, _mm256_srli_epi16(alo, 7));
+    ahi = _mm256_add_epi16(ahi, _mm256_srli_epi16(ahi, 7));
+    __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    if (mode == SpanMode::Add) {
+      __m256i add = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(lo, alo), 8),
+                                        _mm256_srli_epi16(_mm256_mullo_epi16(hi, ahi), 8));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(_mm256_adds_epu8(dp, add), opaque));
+      continue;
+    }
+    __m256i dlo = _mm256_unpacklo_epi8(dp, zero), dhi = _mm256_unpackhi_epi8(dp, zero);
+    __m256i rlo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(lo, alo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c256, alo))), 8);
+    __m256i rhi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(hi, ahi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c256, ahi))), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(_mm256_packus_epi16(rlo, rhi), opaque));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, SpanMode mode, const int mod[4], bool modulate) {
+  int i = 0;
+#if defined(YURA_HAVE_AVX2_PATH)
+  if (HasAvx2()) i = BlendSpanAvx2(dst, src, n, mode, mod, modulate);
+#endif
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i m16 = _mm_set_epi16(short(mod[0]), short(mod[1]), short(mod[2]), short(mod[3]), short(mod[0]),
+                                    short(mod[1]), short(mod[2]), short(mod[3]));
+  const __m128i c256 = _mm_set1_epi16(256);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i lo = _mm_unpacklo_epi8(sp, zero), hi = _mm_unpackhi_epi8(sp, zero);
+    if (modulate) {
+      lo = _mm_srli_epi16(_mm_mullo_epi16(lo, m16), 8);
+      hi = _mm_srli_epi16(_mm_mullo_epi16(hi, m16), 8);
+    }
+    if (mode == SpanMode::Opaque) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+      continue;
+    }
+    // Alpha of each pixel in all four lanes, in the 0..256 scale.
+    __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
+    __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
+    alo = _mm_add_epi16(alo, _mm_srli_epi16(alo, 7));
+    ahi = _mm_add_epi16(ahi, _mm_srli_epi16(ahi, 7));
+    __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    if (mode == SpanMode::Add) {
+      __m128i add = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(lo, alo), 8),
+                                     _mm_srli_epi16(_mm_mullo_epi16(hi, ahi), 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_adds_epu8(dp, add), opaque));
+      continue;
+    }
+    __m128i dlo = _mm_unpacklo_epi8(dp, zero), dhi = _mm_unpackhi_epi8(dp, zero);
+    __m128i rlo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(lo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c256, alo))), 8);
+    __m128i rhi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(hi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c256, ahi))), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(rlo, rhi), opaque));
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t t = src[i];
+    int a = int(t >> 24), r = int((t >> 16) & 0xFF), g = int((t >> 8) & 0xFF), b = int(t & 0xFF);
+    if (modulate) {
+      a = (a * mod[0]) >> 8;
+      r = (r * mod[1]) >> 8;
+      g = (g * mod[2]) >> 8;
+      b = (b * mod[3]) >> 8;
+    }
+    const std::uint32_t d = dst[i];
+    const int dr = int((d >> 16) & 0xFF), dg = int((d >> 8) & 0xFF), db = int(d & 0xFF);
+    if (mode == SpanMode::Alpha) {
+      r = Lerp255(r, dr, a);
+      g = Lerp255(g, dg, a);
+      b = Lerp255(b, db, a);
+    } else if (mode == SpanMode::Add) {
+      const int s256 = Scale256(a);
+      r = std::min(255, dr + ((r * s256) >> 8));
+      g = std::min(255, dg + ((g * s256) >> 8));
+      b = std::min(255, db + ((b * s256) >> 8));
+    }
+    dst[i] = 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
+  }
+}
+
+}  // namespace
+
+bool UprightCoverage(const Vertex v[4], int width, int height, int& x0, int& y0, int& x1, int& y1) {
   const float left = v[0].x, top = v[0].y, right = v[1].x, bottom = v[2].y;
   if (v[1].y != top || v[2].x != right || v[3].x != left || v[3].y != bottom) return false;
   // Fan order on the screen is clockwise only when the quad is not mirrored.
   if (!(right > left && bottom > top)) return false;
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return false;
+  x0 = std::max(0, int(std::max(-1e9, std::ceil(double(left)))));
+  x1 = std::min(width, int(std::min(1e9, std::ceil(double(right)))));
+  y0 = std::max(0, int(std::max(-1e9, std::ceil(double(top)))));
+  y1 = std::min(height, int(std::min(1e9, std::ceil(double(bottom)))));
+  return true;
+}
+
+bool DrawUprightQuad(const Target& target, const States& states, const Texture* texture, const Vertex v[4]) {
+  if (!target.color) return false;
+  int x0, y0, x1, y1;
+  if (!UprightCoverage(v, target.width, target.height, x0, y0, x1, y1)) return false;
+  const float left = v[0].x, top = v[0].y, right = v[1].x, bottom = v[2].y;
   if (v[1].diffuse != v[0].diffuse || v[2].diffuse != v[0].diffuse || v[3].diffuse != v[0].diffuse) return false;
   if (v[1].z != v[0].z || v[2].z != v[0].z || v[3].z != v[0].z) return false;
   if (v[3].u != v[0].u || v[2].u != v[1].u || v[1].v != v[0].v || v[3].v != v[2].v) return false;
-  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return false;
   if (states.cull == Cull::Clockwise) return true;  // clockwise quads are the culled ones
-
-  const int x0 = std::max(0, int(std::ceil(double(left)))), x1 = std::min(target.width, int(std::ceil(double(right))));
-  const int y0 = std::max(0, int(std::ceil(double(top)))), y1 = std::min(target.height, int(std::ceil(double(bottom))));
   if (x0 >= x1 || y0 >= y1) return true;
+  if (x1 - x0 > 4096) return false;
 
   const bool textured = texture && texture->texels && texture->width > 0 && texture->height > 0;
   // Texel column of every screen column and texel row of every screen row,
   // by the same plane arithmetic as the triangle path.
   int columns[4096];
   const int tw = textured ? texture->width : 1, th = textured ? texture->height : 1;
-  if (x1 - x0 > 4096) return false;
+  bool contiguous = textured;
   if (textured) {
     const double du = (double(v[1].u) - v[0].u) * tw / (double(right) - left);
     for (int x = x0; x < x1; ++x) {
       long t = long(std::floor(double(v[0].u) * tw + du * (x - double(left)) + 1e-7)) % tw;
       columns[x - x0] = int(t < 0 ? t + tw : t);
+      if (x > x0 && columns[x - x0] != columns[x - x0 - 1] + 1) contiguous = false;
     }
   }
   const double dv = textured ? (double(v[2].v) - v[0].v) * th / (double(bottom) - top) : 0.0;
 
+  // Which span the states ask for; anything unusual goes pixel by pixel.
   const Rgba diffuse = Unpack(v[0].diffuse);
+  const bool texArgs = states.colorArg1 == Arg::Texture && states.colorArg2 != Arg::Texture;
+  const bool colorModulate = states.colorOp == Op::Modulate && texArgs;
+  const bool alphaModulate = states.alphaOp == Op::Modulate && states.alphaArg1 == Arg::Texture &&
+                             states.alphaArg2 != Arg::Texture;
+  const bool alphaTexture = states.alphaOp == Op::SelectArg1 && states.alphaArg1 == Arg::Texture;
+  bool spans = colorModulate && (alphaModulate || alphaTexture);
+  SpanMode mode = SpanMode::Opaque;
+  if (states.blend) {
+    if (states.src == Blend::SrcAlpha && states.dst == Blend::InvSrcAlpha) mode = SpanMode::Alpha;
+    else if (states.src == Blend::SrcAlpha && states.dst == Blend::One) mode = SpanMode::Add;
+    else spans = false;
+  }
+  const int mod[4] = {alphaModulate ? Scale256(diffuse.a) : 256, Scale256(diffuse.r), Scale256(diffuse.g),
+                      Scale256(diffuse.b)};
+  const bool modulate = v[0].diffuse != 0xFFFFFFFFu;
+
+  // The depth test passes everywhere when nothing in the buffer lies nearer;
+  // the game draws every quad at one depth, so this is the usual case.
   const float z = v[0].z;
   const bool depth = target.depth && states.depthTest;
-  const bool plainBlend = states.blend && states.src == Blend::SrcAlpha && states.dst == Blend::InvSrcAlpha;
-  const bool addBlend = states.blend && states.src == Blend::SrcAlpha && states.dst == Blend::One;
-  const bool whiteModulate = v[0].diffuse == 0xFFFFFFFFu && states.colorOp == Op::Modulate &&
-                             states.alphaOp == Op::Modulate;
+  bool depthAlwaysPasses = false;
+  if (depth && (states.depthFunc == Cmp::LessEqual || states.depthFunc == Cmp::Always)) {
+    depthAlwaysPasses = states.depthFunc == Cmp::Always || (target.depthMin && z <= *target.depthMin);
+  }
+  if (depth && !depthAlwaysPasses) spans = false;
+
+  std::uint32_t gathered[4096];
+  std::uint32_t white[4096];
+  if (!textured) std::fill_n(white, x1 - x0, 0xFFFFFFFFu);
   for (int y = y0; y < y1; ++y) {
     std::uint32_t* row = target.color + static_cast<std::size_t>(y) * target.width;
     float* zrow = depth ? target.depth + static_cast<std::size_t>(y) * target.width : nullptr;
@@ -253,27 +428,27 @@ bool DrawUprightQuad(const Target& target, const States& states, const Texture* 
       long t = long(std::floor(double(v[0].v) * th + dv * (y - double(top)) + 1e-7)) % th;
       texRow = texture->texels + static_cast<std::size_t>(t < 0 ? t + th : t) * tw;
     }
+    if (spans) {
+      if (zrow && states.depthWrite) std::fill(zrow + x0, zrow + x1, z);
+      const std::uint32_t* src = white;
+      if (textured && contiguous) {
+        src = texRow + columns[0];
+      } else if (textured) {
+        for (int x = x0; x < x1; ++x) gathered[x - x0] = texRow[columns[x - x0]];
+        src = gathered;
+      }
+      BlendSpan(row + x0, src, x1 - x0, mode, mod, modulate);
+      continue;
+    }
     for (int x = x0; x < x1; ++x) {
       if (zrow && !DepthPass(states.depthFunc, z, zrow[x])) continue;
-      const std::uint32_t texel = texRow ? texRow[columns[x - x0]] : 0xFFFFFFFFu;
       if (zrow && states.depthWrite) zrow[x] = z;
-      if (whiteModulate && (plainBlend || addBlend)) {
-        // The common sprite case: the texel itself is the colour, and a
-        // transparent texel leaves the target as it is.
-        const std::uint32_t a = texel >> 24;
-        if (a == 0) continue;
-        if (a == 255 && plainBlend) {
-          row[x] = texel | 0xFF000000u;
-        } else {
-          row[x] = BlendPixel(states, Unpack(texel), row[x]);
-        }
-      } else {
-        const Rgba src = Combine(states, diffuse, Unpack(texel));
-        if (src.a == 0 && (plainBlend || addBlend)) continue;
-        row[x] = BlendPixel(states, src, row[x]);
-      }
+      const std::uint32_t texel = texRow ? texRow[columns[x - x0]] : 0xFFFFFFFFu;
+      const Rgba src = Combine(states, diffuse, Unpack(texel));
+      row[x] = BlendPixel(states, src, row[x]);
     }
   }
+  if (depth && states.depthWrite && target.depthMin) *target.depthMin = std::min(*target.depthMin, z);
   return true;
 }
 

@@ -39,6 +39,9 @@ struct Target {
   int width = 0, height = 0;
   std::uint32_t* color = nullptr;  // 0xFFRRGGBB
   float* depth = nullptr;          // null when there is no depth buffer
+  // The least depth in the buffer (kept by the device from its clears and
+  // draws), or null when unknown.
+  float* depthMin = nullptr;
 };
 
 // Draws one triangle. `texture` may be null (the texture stage then reads as
@@ -50,6 +53,10 @@ void DrawTriangle(const Target& target, const States& states, const Texture* tex
 // colour, one depth and texture coordinates that follow the axes (every
 // sprite of the game), faster than as two triangles and with the same
 // pixels. Returns false, drawing nothing, for any other quad.
+// The pixels an upright quad (as DrawUprightQuad takes it) covers, clipped to
+// the target: columns x0..x1-1, rows y0..y1-1. False for any other quad.
+bool UprightCoverage(const Vertex v[4], int width, int height, int& x0, int& y0, int& x1, int& y1);
+
 bool DrawUprightQuad(const Target& target, const States& states, const Texture* texture, const Vertex v[4]);
 
 }  // namespace plat::raster

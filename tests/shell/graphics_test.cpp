@@ -262,6 +262,31 @@ TEST(Quads, UprightSpritesDrawTheSamePixelsAsTheirTwoTriangles) {
   });
 }
 
+TEST(Quads, DepthDecidesWhenQuadsLieAtDifferentDepths) {
+  WithDevice([&] {
+    std::string red = Fixture("dred.png", 1, 1, {0xFFFF0000});
+    std::string blue = Fixture("dblue.png", 1, 1, {0xFF0000FF});
+    LoadTexturePlain(g_hWnd, 4, red.c_str());
+    LoadTexturePlain(g_hWnd, 5, blue.c_str());
+    SetSpriteRenderStates();
+    ResetSpriteQuads();
+    ClearTo(0xFFFFFFFF);
+    // Red nearer (z 0.25) first, then blue farther (z 0.75) over it: the
+    // depth test keeps red where they overlap, blue elsewhere.
+    for (auto& v : g_ScreenQuad.v) v.z = 0.25f;
+    DrawSprite(50, 50, 100, 100, 4);
+    for (auto& v : g_ScreenQuad.v) v.z = 0.75f;
+    DrawSprite(50, 50, 140, 100, 5);
+    EXPECT_EQ(BackPixel(100, 100), 0xFFFF0000u);
+    EXPECT_EQ(BackPixel(180, 100), 0xFF0000FFu);
+    // At equal depth the later quad wins (less-or-equal).
+    for (auto& v : g_ScreenQuad.v) v.z = 0.25f;
+    DrawSprite(10, 10, 100, 100, 5);
+    EXPECT_EQ(BackPixel(100, 100), 0xFF0000FFu);
+    for (auto& v : g_ScreenQuad.v) v.z = 0.0f;
+  });
+}
+
 TEST(Quads, VertexColoursAreInterpolatedAcrossTheQuad) {
   WithDevice([&] {
     std::string path = Fixture("white.png", 1, 1, {0xFFFFFFFF});
