@@ -8,8 +8,8 @@ void MovieInit(HWND) {
   ClearInputButtons();
   PlayMovie("open.mpg");
   g_NoPresent = 1;
-  // Brings the picture the game last drew to the front buffer before the
-  // video window covers it (an uncounted present).
+  // Evens out the flip chain before the video covers the game: one
+  // uncounted present when the count is odd (full screen) or even (windowed).
   bool odd = (g_PresentCount & 1) != 0;
   if ((odd && g_Windowed == 0) || (!odd && g_Windowed == 1)) g_Device->Present(nullptr, nullptr, nullptr, nullptr);
   g_FrameNo = 13;
