@@ -130,10 +130,6 @@ class AudioPath final : public ComObject<IDirectMusicAudioPath8> {
 class Segment final : public ComObject<IDirectMusicSegment8> {
  public:
   Segment(std::shared_ptr<synth::Sound> sound, std::string path) : sound_(std::move(sound)), path_(std::move(path)) {}
-  ~Segment() override {
-    for (auto& e : downloads_)
-      if (sound_->isMidi) e->Unprepare(sound_->song);
-  }
 
   const std::string& path() const { return path_; }
   const synth::Sound* sound() const { return sound_.get(); }
@@ -336,7 +332,6 @@ HRESULT Segment::Unload(IUnknown* target) {
   if (!engine) return E_INVALIDARG;
   auto it = std::find(downloads_.begin(), downloads_.end(), engine);
   if (it == downloads_.end()) return S_FALSE;
-  if (sound_->isMidi) engine->Unprepare(sound_->song);
   downloads_.erase(it);
   return S_OK;
 }

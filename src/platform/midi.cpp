@@ -226,6 +226,7 @@ bool Parse(const std::uint8_t* data, std::size_t size, int frameRate, Song& out,
 
   // Instruments in use: follow bank and program per channel up to each note.
   int bank[16] = {}, program[16] = {};
+  bool programSet[16] = {};
   out.events.reserve(events.size());
   for (const RawEvent& e : events) {
     out.events.push_back({out.FrameAtTick(e.tick), e.status, e.data1, e.data2});
@@ -236,8 +237,10 @@ bool Parse(const std::uint8_t* data, std::size_t size, int frameRate, Song& out,
         break;
       case 0xC0:
         program[ch] = e.data1;
+        programSet[ch] = true;
         break;
       case 0x90: {
+        if (!programSet[ch]) out.defaultChannels |= static_cast<std::uint16_t>(1u << ch);
         Preset p{ch == 9 ? 128 : bank[ch], program[ch]};
         if (std::find(out.presets.begin(), out.presets.end(), p) == out.presets.end()) out.presets.push_back(p);
         break;

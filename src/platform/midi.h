@@ -27,6 +27,7 @@ struct Song {
   std::uint64_t lengthTicks = 0;
   int ticksPerQuarter = 0;          // 0 for SMPTE timing
   std::vector<Preset> presets;      // every instrument a note is played with
+  std::uint16_t defaultChannels = 0;  // channels that play notes before any program change
   // Tempo map, for converting song positions: (tick, frame, frames per tick).
   struct TempoPoint {
     std::uint64_t tick;

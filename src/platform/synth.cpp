@@ -87,7 +87,9 @@ Engine::Engine(const std::vector<std::string>& soundFonts) {
     if (!FileExists(path)) continue;
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (!synth) break;
-    int id = fluid_synth_sfload(synth, path.c_str(), 1);
+    // No instrument is selected up front: each song loads what it plays
+    // when it is downloaded (the piano and the drum kit alone are 16 MB).
+    int id = fluid_synth_sfload(synth, path.c_str(), 0);
     if (id == FLUID_FAILED) {
       delete_fluid_synth(synth);
       continue;
@@ -109,6 +111,8 @@ void Engine::Shutdown() {
   secondary_.clear();
   fading_.clear();
   pending_.clear();
+  finished_.clear();
+  finishedHere_.clear();
   if (fluid_synth_t* s = Fs(synth_)) delete_fluid_synth(s);
   synth_ = nullptr;
   if (settings_) delete_fluid_settings(static_cast<fluid_settings_t*>(settings_));
@@ -117,11 +121,16 @@ void Engine::Shutdown() {
   freePinChannels_.clear();
 }
 
-bool Engine::Prepare(const midi::Song& song) {
-  if (!device_) return true;  // plays into silence: nothing to prepare
-  if (!synth_) return false;
+bool Engine::Prepare(const midi::Song&) {
+  Reap();
+  return !device_ || synth_.load() != nullptr;  // without a device it plays into silence
+}
+
+void Engine::Pin(const midi::Song& song) {
+  fluid_synth_t* s = Fs(synth_);
+  if (!s) return;
   for (const midi::Preset& p : song.presets) {
-    auto it = std::find_if(pins_.begin(), pins_.end(), [&](const Pin& pin) { return pin.preset == p; });
+    auto it = std::find_if(pins_.begin(), pins_.end(), [&](const PinnedPreset& pin) { return pin.preset == p; });
     if (it != pins_.end()) {
       ++it->refs;
       continue;
@@ -129,31 +138,58 @@ bool Engine::Prepare(const midi::Song& song) {
     if (freePinChannels_.empty()) continue;  // loaded on first use instead
     const int ch = freePinChannels_.back();
     // A preset missing from the SoundFont falls back at play time as the synth decides.
-    if (fluid_synth_program_select(Fs(synth_), ch, sfont_, p.bank, p.program) != FLUID_OK) continue;
+    if (fluid_synth_program_select(s, ch, sfont_, p.bank, p.program) != FLUID_OK) continue;
     freePinChannels_.pop_back();
     pins_.push_back({p, ch, 1});
   }
-  return true;
 }
 
-void Engine::Unprepare(const midi::Song& song) {
-  if (!synth_) return;
+void Engine::Unpin(const midi::Song& song) {
+  fluid_synth_t* s = Fs(synth_);
+  if (!s) return;
   for (const midi::Preset& p : song.presets) {
-    auto it = std::find_if(pins_.begin(), pins_.end(), [&](const Pin& pin) { return pin.preset == p; });
+    auto it = std::find_if(pins_.begin(), pins_.end(), [&](const PinnedPreset& pin) { return pin.preset == p; });
     if (it == pins_.end() || --it->refs > 0) continue;
-    fluid_synth_unset_program(Fs(synth_), it->channel);
+    fluid_synth_unset_program(s, it->channel);
     freePinChannels_.push_back(it->channel);
     pins_.erase(it);
   }
 }
 
+// Frees the instruments of instances the audio thread has finished with.
+void Engine::Reap() {
+  std::vector<std::shared_ptr<const Sound>> done;
+  {
+    std::lock_guard<std::mutex> g(queueLock_);
+    done.swap(finished_);
+  }
+  for (const auto& sound : done) Unpin(sound->song);
+}
+
 void Engine::Push(Command c) {
   if (!device_) return;
-  std::lock_guard<std::mutex> g(queueLock_);
-  // Everything queued before a full stop would be cut before it sounds.
-  if (c.type == Command::Stop && !c.only) pending_.clear();
-  if (pending_.size() >= kMaxPending) pending_.pop_front();  // nobody renders: keep memory bounded
-  pending_.push_back(std::move(c));
+  Reap();
+  if (c.play.sound && c.play.sound->isMidi) Pin(c.play.sound->song);
+  std::vector<Command> dropped;
+  {
+    std::lock_guard<std::mutex> g(queueLock_);
+    // Everything queued before a full stop would be cut before it sounds.
+    if (c.type == Command::Stop && !c.only) {
+      dropped.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.end()));
+      pending_.clear();
+    }
+    if (pending_.size() >= kMaxPending) {  // nobody renders: keep memory bounded
+      dropped.push_back(std::move(pending_.front()));
+      pending_.pop_front();
+    }
+    pending_.push_back(std::move(c));
+  }
+  for (const Command& d : dropped)
+    if (d.play.sound && d.play.sound->isMidi) Unpin(d.play.sound->song);
+}
+
+void Engine::Finished(const Voice& v) {
+  if (v.play.sound && v.play.sound->isMidi) finishedHere_.push_back(v.play.sound);
 }
 
 void Engine::PlayPrimary(Play play) { Push({Command::Primary, std::move(play), nullptr}); }
@@ -222,12 +258,16 @@ void Engine::Apply(Command& c) {
     auto v = std::make_unique<Voice>();
     v->repeatsLeft = play.repeats;
     v->play = std::move(play);
+    if (v->play.sound->isMidi) StartPass(*v);
     return v;
   };
   auto retire = [&](std::unique_ptr<Voice>& v) {
     if (!v) return;
     Cut(*v);
-    if (!v->done) fading_.push_back(std::move(v));
+    if (v->done)
+      Finished(*v);
+    else
+      fading_.push_back(std::move(v));
     v.reset();
   };
   switch (c.type) {
@@ -262,6 +302,20 @@ void Engine::Apply(Command& c) {
   }
 }
 
+// A pass starts from the General MIDI defaults on the channels whose notes
+// come before any program change, whatever an earlier song left there.
+void Engine::StartPass(Voice& v) {
+  fluid_synth_t* s = Fs(synth_);
+  const std::uint16_t channels = v.play.sound->song.defaultChannels;
+  if (!s || !channels) return;
+  for (int ch = 0; ch < kMidiChannels; ++ch) {
+    if (!(channels & (1u << ch))) continue;
+    fluid_synth_cc(s, ch, 0, 0);
+    fluid_synth_cc(s, ch, 32, 0);
+    fluid_synth_program_change(s, ch, 0);
+  }
+}
+
 // Plays the MIDI events that are due at the instance's position and takes
 // it round its loop or to its end.
 void Engine::Due(Voice& v) {
@@ -272,9 +326,10 @@ void Engine::Due(Voice& v) {
     if (v.pos < end) return;
     // The loop point: every note of the pass stops there, then the next pass starts at once.
     NotesOff(v);
-    if (v.Loops())
+    if (v.Loops()) {
       v.Wrap();
-    else
+      StartPass(v);
+    } else
       v.done = true;
   }
 }
@@ -347,11 +402,23 @@ void Engine::Render(float* out, int frames) {
   for (auto& v : secondary_) mixWave(*v);
   for (auto& v : fading_) mixWave(*v);
 
-  if (primary_ && primary_->done) primary_.reset();
-  std::erase_if(secondary_, [](const std::unique_ptr<Voice>& v) { return v->done; });
+  if (primary_ && primary_->done) {
+    Finished(*primary_);
+    primary_.reset();
+  }
+  std::erase_if(secondary_, [&](const std::unique_ptr<Voice>& v) {
+    if (v->done) Finished(*v);
+    return v->done;
+  });
   std::erase_if(fading_, [](const std::unique_ptr<Voice>& v) { return v->done || v->play.sound->isMidi; });
 
   for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+
+  if (!finishedHere_.empty()) {
+    std::lock_guard<std::mutex> g(queueLock_);
+    for (auto& sound : finishedHere_) finished_.push_back(std::move(sound));
+    finishedHere_.clear();
+  }
 }
 
 }  // namespace plat::synth

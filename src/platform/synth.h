@@ -54,13 +54,14 @@ class Engine {
   bool HasSoundFont() const { return synth_.load() != nullptr; }
   const std::string& SoundFont() const { return soundFont_; }
 
-  // Loads the instruments a song plays so that the audio thread never reads
-  // samples from disk. False when there is no SoundFont to take them from.
+  // Whether a song can be played: false when there is no SoundFont to take
+  // its instruments from.
   bool Prepare(const midi::Song& song);
-  void Unprepare(const midi::Song& song);
 
   // The primary instance replaces the one before it (whose notes end);
-  // secondary instances play over it, any number at once.
+  // secondary instances play over it, any number at once. A MIDI song's
+  // instruments are loaded here, on the caller's thread, so the audio thread
+  // never reads samples from disk; they are freed once no instance plays.
   void PlayPrimary(Play play);
   void PlaySecondary(Play play);
   // Ends every instance at once, or only those of `only`.
@@ -77,27 +78,33 @@ class Engine {
     const Sound* only = nullptr;
   };
   void Push(Command c);
+  void Pin(const midi::Song& song);
+  void Unpin(const midi::Song& song);
+  void Reap();
+  void Finished(const Voice& v);
   void Apply(Command& c);
   void Send(Voice& v, const midi::Event& e);
   void NotesOff(Voice& v);
   void Cut(Voice& v);
   void Due(Voice& v);
+  void StartPass(Voice& v);
   static void Callback(float* out, int frames, void* user);
 
   // game thread
   bool device_ = false;
   std::string soundFont_;
-  struct Pin {
+  struct PinnedPreset {
     midi::Preset preset;
     int channel;
     int refs;
   };
-  std::vector<Pin> pins_;
+  std::vector<PinnedPreset> pins_;
   std::vector<int> freePinChannels_;
 
   // shared
   std::mutex queueLock_;
   std::deque<Command> pending_;
+  std::vector<std::shared_ptr<const Sound>> finished_;  // MIDI instances that ended
 
   // audio thread (after start-up)
   void* settings_ = nullptr;  // fluid_settings_t
@@ -108,6 +115,7 @@ class Engine {
   std::vector<std::unique_ptr<Voice>> fading_;
   std::vector<Command> drained_;
   std::vector<Voice*> midiVoices_;
+  std::vector<std::shared_ptr<const Sound>> finishedHere_;
 };
 
 }  // namespace plat::synth
