@@ -3,7 +3,7 @@
 // effects and flashes, a third sinking, and a particle burst running. The
 // frame is rebuilt before every timed call, so each call does the full work.
 #include <algorithm>
-#include <chrono>
+#include <time.h>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -71,12 +71,14 @@ int main() {
     if (frame < 120) return true;
     for (int n = 0; n < 1000; ++n) {
       Restore(snap);
-      auto t0 = std::chrono::steady_clock::now();
+      timespec t0, t1;
+      clock_gettime(CLOCK_MONOTONIC, &t0);
       g_Device->BeginScene();
       PlayRun(g_hWnd);
       g_Device->EndScene();
-      auto t1 = std::chrono::steady_clock::now();
-      micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      clock_gettime(CLOCK_MONOTONIC, &t1);
+      // <chrono> cannot be compiled with the game's Shift-JIS literals (its µ suffix).
+      micros.push_back((t1.tv_sec - t0.tv_sec) * 1e6 + (t1.tv_nsec - t0.tv_nsec) / 1e3);
     }
     harness::SaveScreen("play_bench_last");
     return false;

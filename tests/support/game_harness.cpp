@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/com_classes.h"
+#include "platform/dmusic.h"
 #include "shell/shell.h"
 
 namespace harness {
@@ -21,6 +22,7 @@ RunResult RunGame(const RunOptions& options, const FrameHook& hook, std::uint32_
     return result;
   }
   plat::headless::Reset(options.startMillis, options.pads, options.audio);
+  plat::dmusic::ClearPlayLog();
   plat::headless::SetRenderEnabled(options.render);
   g_FrameNo = static_cast<std::uint8_t>(options.startScene);
   g_LastFrameTime = options.startMillis - 1000;
