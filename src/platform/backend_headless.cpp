@@ -2,6 +2,7 @@
 // memory, recorded message boxes and notes, audio pulled on demand.
 #include <algorithm>
 #include <map>
+#include <vector>
 #include <mutex>
 
 #include "platform/backend.h"
@@ -142,10 +143,11 @@ void Reset(std::uint32_t startMillis, int pads, bool audio) {
 void SetClock(std::uint32_t ms) {
   auto& s = S();
   // Scheduled events keep their absolute times.
-  std::multimap<std::uint64_t, backend::Event> old;
-  old.swap(s.scheduled);
+  std::vector<backend::Event> pending;
+  for (auto& [key, e] : s.scheduled) pending.push_back(e);
+  s.scheduled.clear();
   s.clock = ms;
-  for (auto& [key, e] : old) Schedule(e.time, e);
+  for (auto& e : pending) Schedule(e.time, e);
 }
 std::uint32_t Clock() { return S().clock; }
 

@@ -13,7 +13,7 @@
 namespace {
 
 // -1: the entry leaves the value as it was (faces) or names none (narration).
-struct PageSpec {
+struct ExpectedPage {
   int page;
   char speaker;   // R ライ, S ソラ, U ？？？, P スプレ, B ﾗｲ＆ｽﾌﾟﾚ, - none
   int left, right;
@@ -24,7 +24,7 @@ struct PageSpec {
   const char* text = nullptr;  // the whole line, where it is given in full
 };
 
-const PageSpec kConversation1[] = {
+const ExpectedPage kConversation1[] = {
     {1, 'R', 0, -1, -1, '-', 36, "0"},
     {2, '-', -1, -1, -1, '-', 30, "0"},
     {3, 'S', -1, -1, -1, '-', 6, "0", "･･････"},
@@ -64,7 +64,7 @@ const PageSpec kConversation1[] = {
     {37, 'R', -1, -1, -1, '-', 40, "0,0"},
     {38, '-', -1, -1, -1, '-', 39, "0,0"},
 };
-const PageSpec kConversation2[] = {
+const ExpectedPage kConversation2[] = {
     {1, 'R', 2, -1, -1, '-', 21, "0"},
     {2, 'S', -1, -1, -1, '-', 7, "0", "･･･････"},
     {3, 'R', 0, -1, -1, '-', 90, "0,6,6"},
@@ -89,7 +89,7 @@ const PageSpec kConversation2[] = {
     {22, 'R', 1, -1, -1, '-', 73, "0,6,6"},
     {23, '-', 2, -1, -1, '-', 62, "0,6"},
 };
-const PageSpec kConversation3[] = {
+const ExpectedPage kConversation3[] = {
     {1, '-', -1, -1, 2, '-', 0, nullptr},
     {2, 'R', 2, -1, -1, '-', 87, "0,6,6"},
     {3, '-', -1, -1, 0, 'R', 0, nullptr},
@@ -113,7 +113,7 @@ const PageSpec kConversation3[] = {
     {21, 'R', 2, -1, -1, '-', 142, "0,6,6,6"},
     {22, '-', 0, -1, -1, '-', 35, "0"},
 };
-const PageSpec kConversation4[] = {
+const ExpectedPage kConversation4[] = {
     {1, 'R', 2, 4, -1, '-', 45, "0,4"},
     {2, 'P', -1, -1, -1, '-', 3, "0", "･･･"},
     {3, 'R', -1, -1, -1, '-', 26, "0"},
@@ -163,8 +163,8 @@ struct Conversation {
   const char* name;
   const StoryPage* pages;
   int count;
-  const PageSpec* spec;
-  int specCount;
+  const ExpectedPage* expected;
+  int expectedCount;
 };
 
 const Conversation kConversations[] = {
@@ -220,16 +220,19 @@ Shape ShapeOf(const char* text) {
 
 std::string TabsOf(const Shape& s) {
   std::string out;
-  for (size_t i = 0; i < s.tabs.size(); ++i) out += (i ? "," : "") + std::to_string(s.tabs[i]);
+  for (size_t i = 0; i < s.tabs.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(s.tabs[i]);
+  }
   return out;
 }
 
 TEST(StoryScript, EveryPageNamesTheSpeakerFacesAndNarrationOfItsTable) {
   for (const Conversation& c : kConversations) {
-    ASSERT_EQ(c.count, c.specCount) << c.name;
+    ASSERT_EQ(c.count, c.expectedCount) << c.name;
     for (int i = 0; i < c.count; ++i) {
       const StoryPage& e = c.pages[i];
-      const PageSpec& want = c.spec[i];
+      const ExpectedPage& want = c.expected[i];
       ASSERT_EQ(want.page, i + 1);
       SCOPED_TRACE(std::string(c.name) + ", page " + std::to_string(want.page));
       EXPECT_EQ(e.Speaker, SpeakerOf(want.speaker));
@@ -247,7 +250,7 @@ TEST(StoryScript, EveryLineHasItsByteLengthRowsAndTabs) {
   for (const Conversation& c : kConversations) {
     for (int i = 0; i < c.count; ++i) {
       const StoryPage& e = c.pages[i];
-      const PageSpec& want = c.spec[i];
+      const ExpectedPage& want = c.expected[i];
       if (want.bytes == 0 || e.Line == nullptr) continue;
       SCOPED_TRACE(std::string(c.name) + ", page " + std::to_string(want.page));
       EXPECT_EQ(static_cast<int>(std::strlen(e.Line)), want.bytes);
