@@ -286,7 +286,8 @@ void NumberAtlas(const std::string& out) {
   Signboard(c, 262, 134, 506, 218, Hex(0x8A5CE6));
   PopText(c, "GAME OVER", 40, 384, 176, Hex(0xFFE6F5), Hex(0xFF9AD0), kInk, 4, 2);
   // Stage clear and the stage banner.
-  PopText(c, "STAGE CLEAR", 50, 160, 368, Hex(0xFFFFC0), Hex(0xFFB030), kInk, 5, 3);
+  // Its cell is 320 x 96: the lettering must stay inside it.
+  PopText(c, "STAGE CLEAR", 41, 160, 368, Hex(0xFFFFC0), Hex(0xFFB030), kInk, 4.5f, 3);
   PopText(c, "STAGE", 78, 160, 464, Hex(0xD8F6FF), Hex(0x4FA8FF), kInk, 6, 3.5f, 4);
   const char* fig[3] = {"1", "2", "3"};
   const Col figTop[3] = {Hex(0xFFF2A0), Hex(0xFFD0E8), Hex(0xD0FFE0)};
