@@ -2,7 +2,8 @@
 // level, and the millisecond clock crossing its 32-bit wrap with every
 // periodic step going on as it does anywhere else on the clock.
 //
-// The soak is ten simulated hours (about half a minute of CPU);
+// The soak is ten simulated hours (about 20 s of CPU; one hour in the
+// sanitizer build);
 // YURA_SOAK_HOURS sets another length, e.g. for a run of days by hand:
 //   YURA_SOAK_HOURS=100 ./soak_test --gtest_filter='Soak.*'
 #include <gtest/gtest.h>
@@ -26,6 +27,17 @@ extern DWORD g_TitleAnimTime;
 extern int g_FirstLogoAlpha;
 extern int g_RetrySeconds;
 extern int g_RetryHundredths;
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed memory in quarantine, so resident memory says
+// nothing there; LeakSanitizer checks for leaks at exit instead, and an hour
+// is enough for it.
+constexpr bool kResidentMeaningful = false;
+constexpr double kDefaultHours = 1.0;
+#else
+constexpr bool kResidentMeaningful = true;
+constexpr double kDefaultHours = 10.0;
+#endif
 
 namespace {
 
@@ -132,7 +144,7 @@ const Stay kCycle[] = {{14, 8000},  {10, 8000},  {22, 65000}, {0, 20000},  {24, 
 
 TEST(Soak, EveryScene_ForHours_WithResidentMemoryLevel) {
   const char* env = std::getenv("YURA_SOAK_HOURS");
-  const double hours = env ? std::atof(env) : 10.0;
+  const double hours = env ? std::atof(env) : kDefaultHours;
   const std::uint64_t totalMs = static_cast<std::uint64_t>(hours * 3600.0 * 1000.0);
 
   harness::RunOptions options;
@@ -201,7 +213,9 @@ TEST(Soak, EveryScene_ForHours_WithResidentMemoryLevel) {
   ASSERT_GE(cycles, 2);
   // Level after the first cycle has loaded everything once: a leak of even
   // a few bytes a frame would show here over hours.
-  EXPECT_LT(maxLaterKb - warmKb, 4096) << "resident memory grew from " << warmKb << " kB to " << maxLaterKb << " kB";
+  if (kResidentMeaningful) {
+    EXPECT_LT(maxLaterKb - warmKb, 4096) << "resident memory grew from " << warmKb << " kB to " << maxLaterKb << " kB";
+  }
 }
 
 }  // namespace
