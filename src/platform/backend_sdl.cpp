@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/backend.h"
@@ -27,6 +29,12 @@ struct Sdl {
   SDL_Texture* video = nullptr;
   int videoW = 0, videoH = 0;
   std::vector<Pad> pads;
+  // The last frame shown, so an unchanged frame is not uploaded and presented
+  // again (the title and the conversations stand still most of the time).
+  std::vector<std::uint32_t> shown;
+  int shownW = 0, shownH = 0;
+  bool shownVideo = false;
+  bool dirty = true;
   SDL_AudioDeviceID audio = 0;
   AudioCallback audioCb = nullptr;
   void* audioUser = nullptr;
@@ -117,6 +125,10 @@ bool EnsureVideo() {
   if (s.videoUp) return true;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Where OpenGL is Mesa's software rasteriser (no GPU), its worker threads
+  // cost more than they save for one scaled copy a frame; other drivers
+  // ignore this. A value the user set is kept.
+  setenv("LP_NUM_THREADS", "0", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "yurapone: no display (%s)\n", SDL_GetError());
     return false;
@@ -175,6 +187,8 @@ void CloseWindow() {
   s.renderer = nullptr;
   s.window = nullptr;
   s.videoW = s.videoH = 0;
+  s.shown.clear();
+  s.dirty = true;
 }
 
 bool WindowOpen() { return S().window != nullptr; }
@@ -183,6 +197,19 @@ bool WantsPixels() { return true; }
 bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) {
   auto& s = S();
   if (!s.renderer || !argb) return false;
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  // Only the rows that changed since the last frame shown are uploaded.
+  int firstRow = 0, lastRow = height - 1;
+  if (!s.dirty && video == s.shownVideo && width == s.shownW && height == s.shownH) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    while (firstRow < height && std::memcmp(&s.shown[static_cast<std::size_t>(firstRow) * width],
+                                            argb + static_cast<std::size_t>(firstRow) * width, rowBytes) == 0)
+      ++firstRow;
+    if (firstRow == height) return true;
+    while (lastRow > firstRow && std::memcmp(&s.shown[static_cast<std::size_t>(lastRow) * width],
+                                             argb + static_cast<std::size_t>(lastRow) * width, rowBytes) == 0)
+      --lastRow;
+  }
   SDL_Texture* tex = s.game;
   if (video) {
     if (!s.video || s.videoW != width || s.videoH != height) {
@@ -190,15 +217,24 @@ bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) 
       s.video = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
       s.videoW = width;
       s.videoH = height;
+      firstRow = 0;  // a new texture holds nothing yet
+      lastRow = height - 1;
     }
     tex = s.video;
   }
-  if (!tex || SDL_UpdateTexture(tex, nullptr, argb, width * 4) != 0) return false;
+  const SDL_Rect rows{0, firstRow, width, lastRow - firstRow + 1};
+  if (!tex || SDL_UpdateTexture(tex, &rows, argb + static_cast<std::size_t>(firstRow) * width, width * 4) != 0)
+    return false;
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   SDL_RenderClear(s.renderer);
   // The movie fills the same 640 x 480 client area the game draws into.
   SDL_RenderCopy(s.renderer, tex, nullptr, nullptr);
   SDL_RenderPresent(s.renderer);
+  s.shown.assign(argb, argb + count);
+  s.shownW = width;
+  s.shownH = height;
+  s.shownVideo = video;
+  s.dirty = false;
   return true;
 }
 
@@ -231,6 +267,9 @@ bool PollEvent(Event& out) {
         out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
         return true;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+          s.dirty = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           out.type = EventType::FocusLost;
           return true;

@@ -241,8 +241,20 @@ __attribute__((target("avx2"))) int BlendSpanAvx2(std::uint32_t* dst, const std:
   const __m256i c256 = _mm256_set1_epi16(256);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
+  const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   for (; i + 8 <= n; i += 8) {
     __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (!modulate && mode != SpanMode::Opaque) {
+      // Runs of fully transparent or fully opaque texels (most of every
+      // sprite) need no arithmetic.
+      const int opaqueMask = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sp, alphaBits), alphaBits));
+      const int clearMask = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sp, alphaBits), zero));
+      if (clearMask == -1) continue;
+      if (opaqueMask == -1 && mode == SpanMode::Alpha) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), sp);
+        continue;
+      }
+    }
     __m256i lo = _mm256_unpacklo_epi8(sp, zero), hi = _mm256_unpackhi_epi8(sp, zero);
     if (modulate) {
       lo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, m16), 8);
@@ -290,8 +302,18 @@ void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, SpanMode mod
                                     short(mod[1]), short(mod[2]), short(mod[3]));
   const __m128i c256 = _mm_set1_epi16(256);
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   for (; i + 4 <= n; i += 4) {
     __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (!modulate && mode != SpanMode::Opaque) {
+      const int opaqueMask = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, alphaBits), alphaBits));
+      const int clearMask = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, alphaBits), zero));
+      if (clearMask == 0xFFFF) continue;
+      if (opaqueMask == 0xFFFF && mode == SpanMode::Alpha) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sp);
+        continue;
+      }
+    }
     __m128i lo = _mm_unpacklo_epi8(sp, zero), hi = _mm_unpackhi_epi8(sp, zero);
     if (modulate) {
       lo = _mm_srli_epi16(_mm_mullo_epi16(lo, m16), 8);

@@ -70,7 +70,8 @@ Engine::Engine(const std::vector<std::string>& soundFonts) {
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
   fluid_settings_setint(settings, "synth.lock-memory", 0);
   fluid_settings_setint(settings, "synth.midi-channels", kAllChannels);
-  fluid_settings_setint(settings, "synth.polyphony", 256);
+  // The game's pieces never sound more than a few dozen notes at once.
+  fluid_settings_setint(settings, "synth.polyphony", 64);
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
   fluid_settings_setnum(settings, "synth.gain", 0.4);
   fluid_settings_setint(settings, "synth.reverb.active", 1);
