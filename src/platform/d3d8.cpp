@@ -8,9 +8,23 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/draw_log.h"
 #include "platform/raster.h"
 
 namespace plat {
+
+namespace {
+std::vector<RecordedDraw>* g_recorder = nullptr;
+}  // namespace
+
+void SetDrawRecorder(std::vector<RecordedDraw>* log) { g_recorder = log; }
+
+void ReleaseRecordedDraws(std::vector<RecordedDraw>& log) {
+  for (auto& d : log)
+    if (d.texture) d.texture->Release();
+  log.clear();
+}
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -192,6 +206,14 @@ class Device final : public RefCounted<IDirect3DDevice8> {
       } else {
         MaterializeDepth();
       }
+    }
+    if (g_recorder) {
+      RecordedDraw d;
+      d.texture = texture_;
+      if (texture_) texture_->AddRef();
+      d.states = s;
+      d.vertices.assign(v, v + count + 2);
+      g_recorder->push_back(std::move(d));
     }
     raster::Texture tex;
     if (texture_) tex = {static_cast<int>(texture_->Width()), static_cast<int>(texture_->Height()), texture_->Texels()};

@@ -400,14 +400,31 @@ bool DrawUprightQuad(const Target& target, const States& states, const Texture* 
   // by the same plane arithmetic as the triangle path.
   int columns[4096];
   const int tw = textured ? texture->width : 1, th = textured ? texture->height : 1;
-  bool contiguous = textured;
+  // Runs of screen columns whose texels lie side by side in the picture (a
+  // 1:1 sprite is one run, a scrolling tile two): such a run blends straight
+  // from the picture's row; other spans gather their texels first.
+  struct Run {
+    int start, length;
+  };
+  Run runs[64];
+  int runCount = 0;
+  bool useRuns = textured;
   if (textured) {
     const double du = (double(v[1].u) - v[0].u) * tw / (double(right) - left);
     for (int x = x0; x < x1; ++x) {
       long t = long(std::floor(double(v[0].u) * tw + du * (x - double(left)) + 1e-7)) % tw;
       columns[x - x0] = int(t < 0 ? t + tw : t);
-      if (x > x0 && columns[x - x0] != columns[x - x0 - 1] + 1) contiguous = false;
+      if (!useRuns) continue;
+      if (x > x0 && columns[x - x0] == columns[x - x0 - 1] + 1) {
+        ++runs[runCount - 1].length;
+      } else if (runCount < 64) {
+        runs[runCount++] = {x - x0, 1};
+      } else {
+        useRuns = false;
+      }
     }
+    // Short runs cost more in calls than the gather they save.
+    if (useRuns && runCount * 16 > x1 - x0 && runCount > 1) useRuns = false;
   }
   const double dv = textured ? (double(v[2].v) - v[0].v) * th / (double(bottom) - top) : 0.0;
 
@@ -452,10 +469,13 @@ bool DrawUprightQuad(const Target& target, const States& states, const Texture* 
     }
     if (spans) {
       if (zrow && states.depthWrite) std::fill(zrow + x0, zrow + x1, z);
+      if (textured && useRuns) {
+        for (int r = 0; r < runCount; ++r)
+          BlendSpan(row + x0 + runs[r].start, texRow + columns[runs[r].start], runs[r].length, mode, mod, modulate);
+        continue;
+      }
       const std::uint32_t* src = white;
-      if (textured && contiguous) {
-        src = texRow + columns[0];
-      } else if (textured) {
+      if (textured) {
         for (int x = x0; x < x1; ++x) gathered[x - x0] = texRow[columns[x - x0]];
         src = gathered;
       }
