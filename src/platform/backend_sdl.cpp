@@ -133,6 +133,17 @@ bool EnsureVideo() {
     std::fprintf(stderr, "yurapone: no display (%s)\n", SDL_GetError());
     return false;
   }
+  // Without a desktop SDL falls back to drawing nowhere; a game nobody can
+  // see would run on unnoticed, so that counts as no display unless asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(wanted && std::strcmp(wanted, driver) == 0)) {
+    std::fprintf(stderr, "yurapone: no display found; start the game from a desktop session (DISPLAY or "
+                         "WAYLAND_DISPLAY must name a running display)\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   s.videoUp = true;
   return true;
 }

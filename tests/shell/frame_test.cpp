@@ -29,6 +29,33 @@ TEST(FrameLoop, FramesRunEvery16MsAndEscapeEndsTheProgram) {
   EXPECT_EQ(times[0], opt.startMillis);
   for (std::size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 16u) << "frame " << i;
   EXPECT_FALSE(plat::headless::WindowOpen());
+  // The whole shutdown ran: every service is released and its global cleared.
+  EXPECT_EQ(g_Device, nullptr);
+  EXPECT_EQ(g_D3D, nullptr);
+  EXPECT_EQ(g_Font, nullptr);
+  EXPECT_EQ(g_Performance, nullptr);
+  EXPECT_EQ(g_Loader, nullptr);
+  EXPECT_EQ(g_DirectInput, nullptr);
+  EXPECT_EQ(g_Graph, nullptr);
+  EXPECT_FALSE(plat::headless::AudioOpen());
+}
+
+TEST(FrameLoop, AnEvenNumberRunsTheInitThenTheRunAndAnOddOneTheRunAlone) {
+  struct Case {
+    int scene;
+    int counterAfterFirstFrame;  // the init sets it to 0, every run adds 1
+  } cases[] = {{14, 1}, {15, 1001}};
+  for (const auto& c : cases) {
+    harness::RunOptions opt;
+    opt.startScene = c.scene;
+    g_BgmCounter = 1000;
+    int counter = -1;
+    harness::RunGame(opt, [&](int frame) {
+      if (frame == 0) counter = g_BgmCounter;
+      return false;
+    });
+    EXPECT_EQ(counter, c.counterAfterFirstFrame) << "scene " << c.scene;
+  }
 }
 
 TEST(FrameLoop, NumbersWithoutASceneWriteTheNoteEveryFrameAndStillPresent) {
