@@ -201,6 +201,9 @@ TEST(WholeRun, FromTheFirstLogoThroughEveryStageAndTheStaffRollBackToTheTitle) {
   const RunRecord rec = PlayWholeGame(kStageInputs, 0);
   EXPECT_TRUE(rec.result.messageBoxes.empty());
   EXPECT_FALSE(rec.result.timedOut);
+  // How much game the run stands for, in the test's log.
+  RecordProperty("frames", rec.result.frames);
+  RecordProperty("game_seconds", static_cast<int>((rec.result.endMillis - harness::RunOptions{}.startMillis) / 1000));
   // 14 is the start value; every later scene change in order.
   EXPECT_EQ(rec.scenes, kSceneChain) << kReRecord;
   EXPECT_EQ(rec.stageResults, (std::vector<int>{18, 18, 18})) << kReRecord;
