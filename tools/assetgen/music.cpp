@@ -2,6 +2,8 @@
 // chord progression that ends on the chord leading back to its first bar,
 // with a melody built from a few motifs that return (so it stays catchy),
 // a bass line, a chord part and drums on channel 10.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "art.h"
@@ -33,6 +35,9 @@ struct Piece {
   BassStyle bs;
   float density;    // 0 sparse .. 1 busy melody
   int leadVel;
+  // Loudness of the piece against the others, so that scene changes do not
+  // jump in level: below 0 by the channels' expression, above by velocities.
+  float levelDb = 0;
 };
 
 const int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
@@ -86,6 +91,7 @@ class Composer {
       t.Control(0, ch, 7, vol);
       t.Control(0, ch, 10, pan);
       t.Control(0, ch, 91, rev);
+      if (p_.levelDb < 0) t.Control(0, ch, 11, Expression());
     };
     setup(lead, 0, p_.lead, 104, 64, 50, "melody");
     setup(chords, 1, p_.chords, 78, 44, 60, "chords");
@@ -94,6 +100,7 @@ class Composer {
     drums.Name("drums");
     drums.Control(0, 9, 7, 92);
     drums.Control(0, 9, 91, 30);
+    if (p_.levelDb < 0) drums.Control(0, 9, 11, Expression());
 
     Melody(lead, extra, barT);
     for (int b = 0; b < bars; b++) {
@@ -114,8 +121,12 @@ class Composer {
   void N(MidiTrack& t, uint32_t at, uint32_t dur, int ch, int key, int vel) {
     if (at >= end_) return;
     if (at + dur > end_ - 8) dur = end_ - 8 - at;
-    t.Note(at, dur, ch, key, vel + rng_.Int(-4, 4));
+    int v = vel + rng_.Int(-4, 4);
+    // The synthesizer's level follows velocity and expression squared.
+    if (p_.levelDb > 0) v = int(std::lround(v * std::pow(10.0, p_.levelDb / 40.0)));
+    t.Note(at, dur, ch, key, std::clamp(v, 1, 127));
   }
+  int Expression() const { return std::clamp(int(std::lround(127 * std::pow(10.0, p_.levelDb / 40.0))), 1, 127); }
 
   Motif MakeMotif(int density) {
     Motif m;
@@ -364,37 +375,37 @@ bool WriteMusic(const std::string& out) {
   // on a chord that leads back into its first bar.
   const std::vector<Piece> pieces = {
       {"music/BGM/start/02.mid", 102, 96, 4, 72, false,
-       Cat(Repeat({0, 4, 5, 3}, 2), {5, 3, 0, 4, 5, 3, 1, 4}), 73, 0, 32, 10, kArp, kLight, kBassRoot, 0.45f, 92},
+       Cat(Repeat({0, 4, 5, 3}, 2), {5, 3, 0, 4, 5, 3, 1, 4}), 73, 0, 32, 10, kArp, kLight, kBassRoot, 0.45f, 92, -1.2f},
       {"music/BGM/start/01.mid", 101, 112, 4, 72, false, Cat(Repeat({0, 5, 3, 4}, 3), {3, 4, 2, 5}), 12, 48, 33, -1,
-       kPad, kPop, kBassFifth, 0.6f, 96},
+       kPad, kPop, kBassFifth, 0.6f, 96, 2.3f},
       {"music/BGM/speak/op01.mid", 201, 90, 3, 72, false,
        Cat(Cat(Repeat({0, 5, 3, 4}, 2), Repeat({0, 2, 5, 3}, 2)), Cat(Repeat({3, 4, 2, 5}, 2), {1, 4, 0, 0, 3, 4})),
-       8, 46, 42, 49, kWaltz, kNone, kBassRoot, 0.2f, 84},
+       8, 46, 42, 49, kWaltz, kNone, kBassRoot, 0.2f, 84, 3.2f},
       {"music/BGM/speak/part1_01.mid", 301, 112, 4, 67, false, Cat(Repeat({0, 3, 4, 0}, 3), {5, 1, 3, 4}), 71, 0, 33, -1,
-       kStab, kLight, kBassWalk, 0.55f, 90},
+       kStab, kLight, kBassWalk, 0.55f, 90, -0.7f},
       {"music/BGM/speak/part1_02.mid", 302, 104, 4, 62, false, Cat(Repeat({0, 5, 1, 4}, 3), {3, 3, 4, 4}), 70, 45, 32,
-       -1, kStab, kLight, kBassFifth, 0.5f, 94},
+       -1, kStab, kLight, kBassFifth, 0.5f, 94, -0.3f},
       {"music/BGM/speak/part1_03.mid", 303, 90, 4, 69, true, Cat(Repeat({0, 5, 3, 4}, 3), {5, 6, 4, 4}), 11, 4, 33, -1,
-       kPad, kBallad, kBassRoot, 0.4f, 86},
+       kPad, kBallad, kBassRoot, 0.4f, 86, 4.2f},
       {"music/BGM/speak/part2.mid", 304, 120, 4, 70, false, Cat(Repeat({0, 2, 3, 4}, 3), {5, 3, 1, 4}), 13, 0, 33, 71,
-       kStab, kPop, kBassWalk, 0.65f, 92},
+       kStab, kPop, kBassWalk, 0.65f, 92, 4.5f},
       {"music/BGM/speak/part3_01.mid", 305, 84, 4, 65, false, Cat(Repeat({0, 5, 1, 4}, 3), {3, 2, 1, 4}), 73, 24, 32,
-       -1, kArp, kBallad, kBassRoot, 0.35f, 88},
+       -1, kArp, kBallad, kBassRoot, 0.35f, 88, -0.3f},
       {"music/BGM/speak/part3_02.mid", 306, 76, 4, 63, false, Cat(Repeat({0, 4, 5, 2, 3, 0, 1, 4}, 1), {0, 4, 5, 2, 3, 0, 3, 4}),
-       0, 48, 42, 60, kPad, kBallad, kBassRoot, 0.35f, 90},
+       0, 48, 42, 60, kPad, kBallad, kBassRoot, 0.35f, 90, 2.6f},
       {"music/BGM/play/02.mid", 402, 128, 4, 64, true, Cat(Repeat({0, 5, 6, 0}, 2), Cat(Repeat({3, 4, 0, 0}, 2), Repeat({5, 3, 6, 4}, 2))),
-       80, 48, 38, -1, kStab, kDrive, kBassEighth, 0.6f, 96},
+       80, 48, 38, -1, kStab, kDrive, kBassEighth, 0.6f, 96, -3.1f},
       {"music/BGM/play/03.mid", 403, 140, 4, 62, true, Cat(Repeat({0, 6, 5, 4}, 3), Cat(Repeat({3, 4, 5, 4}, 2), {0, 6, 5, 4})),
-       81, 61, 39, 80, kStab, kDrive, kBassEighth, 0.75f, 100},
+       81, 61, 39, 80, kStab, kDrive, kBassEighth, 0.75f, 100, -5.7f},
       {"music/BGM/play/04.mid", 404, 152, 4, 60, true, Cat(Repeat({0, 0, 5, 6}, 3), Cat(Repeat({3, 4, 0, 0}, 2), Repeat({5, 6, 4, 4}, 1))),
-       81, 30, 38, 29, kPower, kIntense, kBassEighth, 0.9f, 104},
+       81, 30, 38, 29, kPower, kIntense, kBassEighth, 0.9f, 104, -5.4f},
       {"music/BGM/score/01.mid", 501, 126, 4, 72, false, Cat(Repeat({0, 3, 4, 0}, 2), Repeat({5, 3, 1, 4}, 2)), 56, 0, 33,
-       -1, kStab, kPop, kBassFifth, 0.6f, 98},
+       -1, kStab, kPop, kBassFifth, 0.6f, 98, 0.9f},
       {"music/BGM/staff/01.mid", 601, 80, 4, 67, false,
        Cat(Repeat({0, 4, 5, 3}, 2), Cat(Repeat({1, 4, 0, 5}, 2), Cat(Repeat({3, 4, 2, 5}, 1), {3, 4}))), 0, 48, 32, 25,
-       kPad, kBallad, kBassRoot, 0.35f, 90},
+       kPad, kBallad, kBassRoot, 0.35f, 90, 4.8f},
       {"mid/menu.mid", 701, 100, 4, 65, false, Cat(Repeat({0, 5, 3, 4}, 3), {1, 4, 1, 4}), 10, 89, 33, -1, kPad, kLight,
-       kBassRoot, 0.45f, 90},
+       kBassRoot, 0.45f, 90, 1.5f},
   };
   for (auto& p : pieces) {
     Composer comp(p);
