@@ -35,6 +35,7 @@ struct Sdl {
   int shownW = 0, shownH = 0;
   bool shownVideo = false;
   bool dirty = true;
+  std::uint32_t lastPump = 0;
   SDL_AudioDeviceID audio = 0;
   AudioCallback audioCb = nullptr;
   void* audioUser = nullptr;
@@ -262,8 +263,15 @@ void DebugOutput(const std::string& text) { std::fputs(text.c_str(), stderr); }
 bool PollEvent(Event& out) {
   auto& s = S();
   if (!s.videoUp) return false;
+  // The game looks for messages every millisecond; asking the display
+  // server that often costs more than it brings, so it is asked every 4 ms.
+  const std::uint32_t now = SDL_GetTicks();
+  if (now - s.lastPump >= 4) {
+    SDL_PumpEvents();
+    s.lastPump = now;
+  }
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     out = Event{};
     out.time = SDL_GetTicks();
     switch (e.type) {
