@@ -2,12 +2,14 @@
 // audio device for the real game.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/text_render.h"
 
 namespace plat::backend {
 namespace {
@@ -250,12 +252,97 @@ bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) 
   return true;
 }
 
+namespace {
+
+SDL_Texture* TextTexture(SDL_Renderer* r, const std::string& text, int px, int maxWidth, std::uint32_t rgb, int& w,
+                         int& h) {
+  std::vector<std::uint8_t> cov;
+  if (!text::RenderCoverage(text, px, maxWidth, cov, w, h)) return nullptr;
+  std::vector<std::uint32_t> argb(cov.size());
+  for (std::size_t i = 0; i < cov.size(); ++i) argb[i] = (std::uint32_t(cov[i]) << 24) | rgb;
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!t) return nullptr;
+  SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+// A modal box of our own: SDL's own box draws with the X server's core fonts,
+// which cannot show the game's Japanese messages.
+bool OwnMessageBox(const std::string& text, const std::string& caption) {
+  SDL_Window* box = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 420, 160,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
+  if (!box) return false;
+  SDL_Renderer* r = SDL_CreateRenderer(box, -1, SDL_RENDERER_SOFTWARE);
+  int tw = 0, th = 0, bw = 0, bh = 0;
+  SDL_Texture* message = r ? TextTexture(r, text, 18, 520, 0x202028, tw, th) : nullptr;
+  SDL_Texture* ok = r ? TextTexture(r, "OK", 18, 200, 0x202028, bw, bh) : nullptr;
+  if (!message || !ok) {
+    if (message) SDL_DestroyTexture(message);
+    if (ok) SDL_DestroyTexture(ok);
+    if (r) SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(box);
+    return false;
+  }
+  const int W = std::max(320, tw + 64), H = th + 120;
+  SDL_SetWindowSize(box, W, H);
+  SDL_SetWindowPosition(box, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  SDL_ShowWindow(box);
+  SDL_RaiseWindow(box);
+  const SDL_Rect button{W / 2 - 50, H - 64, 100, 40};
+  const Uint32 id = SDL_GetWindowID(box);
+  for (bool done = false; !done;) {
+    SDL_SetRenderDrawColor(r, 246, 244, 250, 255);
+    SDL_RenderClear(r);
+    const SDL_Rect textAt{(W - tw) / 2, 28, tw, th};
+    SDL_RenderCopy(r, message, nullptr, &textAt);
+    SDL_SetRenderDrawColor(r, 220, 214, 236, 255);
+    SDL_RenderFillRect(r, &button);
+    SDL_SetRenderDrawColor(r, 90, 80, 120, 255);
+    SDL_RenderDrawRect(r, &button);
+    const SDL_Rect okAt{button.x + (button.w - bw) / 2, button.y + (button.h - bh) / 2, bw, bh};
+    SDL_RenderCopy(r, ok, nullptr, &okAt);
+    SDL_RenderPresent(r);
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 200)) continue;
+    switch (e.type) {
+      case SDL_QUIT: done = true; break;
+      case SDL_KEYDOWN:
+        if (e.key.windowID == id && !e.key.repeat &&
+            (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER || e.key.keysym.sym == SDLK_SPACE ||
+             e.key.keysym.sym == SDLK_ESCAPE))
+          done = true;
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.windowID == id && e.button.x >= button.x && e.button.x < button.x + button.w &&
+            e.button.y >= button.y && e.button.y < button.y + button.h)
+          done = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+        break;
+      default: break;
+    }
+  }
+  SDL_DestroyTexture(ok);
+  SDL_DestroyTexture(message);
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(box);
+  return true;
+}
+
+}  // namespace
+
 void MessageBox(const std::string& text, const std::string& caption) {
+  // The text also goes to standard error, for a game started from a terminal.
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   auto& s = S();
+  if (!s.videoUp) return;
   // A full-screen window would hide the box.
   if (s.window) SDL_SetWindowFullscreen(s.window, 0);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), s.window);
+  if (!OwnMessageBox(text, caption))
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), s.window);
+  s.dirty = true;
 }
 
 void DebugOutput(const std::string& text) { std::fputs(text.c_str(), stderr); }

@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/com_classes.h"
 #include "platform/d3dx8.h"
+#include "platform/text_render.h"
 
 namespace plat {
 namespace {
@@ -242,3 +243,71 @@ HRESULT D3DXCreateFontIndirect(IDirect3DDevice8* device, const LOGFONTA* desc, I
   *font = new plat::Font(device, face, width, height);
   return D3D_OK;
 }
+
+namespace plat::text {
+
+bool RenderCoverage(const std::string& utf8, int pixelHeight, int maxWidth, std::vector<std::uint8_t>& coverage,
+                    int& width, int& height) {
+  width = height = 0;
+  coverage.clear();
+  if (!Library()) return false;
+  const std::string path = FindFontFile("");
+  FT_Face face = nullptr;
+  if (path.empty() || FT_New_Face(Library(), path.c_str(), 0, &face) != 0) return false;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight));
+  const int lineHeight = static_cast<int>(face->size->metrics.height >> 6);
+  const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+
+  // Code points of the text, then glyph positions with line breaks.
+  std::vector<char32_t> cps;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + n > utf8.size()) n = 1;
+    char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    cps.push_back(cp);
+    i += n;
+  }
+  struct Placed {
+    char32_t cp;
+    int x, line;
+  };
+  std::vector<Placed> placed;
+  int x = 0, line = 0;
+  for (char32_t cp : cps) {
+    if (cp == '\n') {
+      x = 0;
+      ++line;
+      continue;
+    }
+    int advance = 0;
+    if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0) advance = static_cast<int>(face->glyph->advance.x >> 6);
+    if (x > 0 && x + advance > maxWidth) {
+      x = 0;
+      ++line;
+    }
+    placed.push_back({cp, x, line});
+    x += advance;
+    width = std::max(width, x);
+  }
+  height = (line + 1) * lineHeight;
+  width = std::max(width, 1);
+  coverage.assign(static_cast<std::size_t>(width) * height, 0);
+  for (const auto& p : placed) {
+    if (FT_Load_Char(face, p.cp, FT_LOAD_RENDER) != 0) continue;
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    const int gx = p.x + face->glyph->bitmap_left, gy = p.line * lineHeight + ascender - face->glyph->bitmap_top;
+    for (unsigned r = 0; r < bm.rows; ++r)
+      for (unsigned c = 0; c < bm.width; ++c) {
+        const int px = gx + static_cast<int>(c), py = gy + static_cast<int>(r);
+        if (px < 0 || py < 0 || px >= width || py >= height) continue;
+        std::uint8_t& d = coverage[static_cast<std::size_t>(py) * width + px];
+        d = std::max(d, bm.buffer[r * bm.pitch + c]);
+      }
+  }
+  FT_Done_Face(face);
+  return true;
+}
+
+}  // namespace plat::text
