@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/game_harness.h"
+#include "support/music_log.h"
 #include "platform/dmusic.h"
 #include "shell/shell.h"
 
@@ -18,33 +19,7 @@ const char* ScoreRankLetter(int s, int stage);
 
 namespace {
 
-// What the game asked the music performance for, one word per call:
-// "play <file>" (primary), "effect <file>" (secondary) or "stop".
-std::string Describe(const plat::dmusic::PlayRecord& r) {
-  using Kind = plat::dmusic::PlayRecord::Kind;
-  auto file = [&] {
-    const auto slash = r.path.find_last_of("/\\");
-    return slash == std::string::npos ? r.path : r.path.substr(slash + 1);
-  };
-  switch (r.kind) {
-    case Kind::Primary:
-      return "play " + file();
-    case Kind::Secondary:
-      return "effect " + file();
-    case Kind::Stop:
-      break;
-  }
-  return "stop";
-}
-
-// The calls made since `from` entries of the log.
-std::vector<std::string> MusicSince(std::size_t from) {
-  std::vector<std::string> out;
-  const auto& log = plat::dmusic::PlayLog();
-  for (std::size_t i = from; i < log.size(); ++i) out.push_back(Describe(log[i]));
-  return out;
-}
-
+using harness::MusicSince;
 using Calls = std::vector<std::string>;
 
 constexpr int kZ = 'Z';

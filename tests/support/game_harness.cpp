@@ -17,8 +17,9 @@ std::string DataDir() { return YURA_DATA_DIR; }
 RunResult RunGame(const RunOptions& options, const FrameHook& hook, std::uint32_t maxMillis) {
   RunResult result;
   const std::string previous = std::filesystem::current_path().string();
-  if (chdir(DataDir().c_str()) != 0) {
-    result.messageBoxes.push_back("harness: no data directory " + DataDir());
+  const std::string dir = options.dataDir.empty() ? DataDir() : options.dataDir;
+  if (chdir(dir.c_str()) != 0) {
+    result.messageBoxes.push_back("harness: no data directory " + dir);
     return result;
   }
   plat::headless::Reset(options.startMillis, options.pads, options.audio);

@@ -17,6 +17,7 @@ struct RunOptions {
   bool audio = true;                   // an audio device exists
   bool render = true;                  // rasterise frames (off for long runs)
   int startScene = 14;                 // stored into g_FrameNo before WinMain (14 is its start value)
+  std::string dataDir;                 // the game's current directory; empty: the generated data
 };
 
 // Called after every call of the frame step that passed its 15 ms guard;
@@ -33,7 +34,7 @@ struct RunResult {
   std::vector<std::string> debugNotes;    // UTF-8, in order
 };
 
-// Changes into the generated data directory, resets the headless backend and
+// Changes into the data directory (options.dataDir or the generated one), resets the headless backend and
 // the frame loop's own counters (as at a program start), runs WinMain until the program ends or maxMillis of virtual time passed.
 RunResult RunGame(const RunOptions& options, const FrameHook& hook, std::uint32_t maxMillis = 600000);
 
