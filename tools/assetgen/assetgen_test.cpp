@@ -3,6 +3,7 @@
 // pictures clean, atlas cells filled, the result tile seamless, output
 // identical from run to run).
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <png.h>
 
 #include <cstdio>
@@ -307,7 +308,8 @@ TEST(GameData, ResultTileWrapsSeamlessly) {
 
 TEST(GameData, OutputIsTheSameOnEveryRun) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "assetgen_again";
+  // Per process: two builds may run their tests at once.
+  fs::path dir = fs::temp_directory_path() / ("assetgen_again_" + std::to_string(getpid()));
   fs::remove_all(dir);
   std::string cmd = std::string(ASSETGEN_EXE) + " " + dir.string() + " > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
