@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/com_object.h"
 #include "platform/draw_log.h"
 #include "platform/raster.h"
 
@@ -30,25 +31,7 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-template <class Base>
-class RefCounted : public Base {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    if (out) *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
-class Device final : public RefCounted<IDirect3DDevice8> {
+class Device final : public ComObject<IDirect3DDevice8> {
  public:
   explicit Device(const D3DPRESENT_PARAMETERS& pp) : params_(pp) {
     color_.assign(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u);
@@ -302,7 +285,7 @@ class Device final : public RefCounted<IDirect3DDevice8> {
   bool inScene_ = false;
 };
 
-class Direct3D final : public RefCounted<IDirect3D8> {
+class Direct3D final : public ComObject<IDirect3D8> {
  public:
   HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
     if (!mode || adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;

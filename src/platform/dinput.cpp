@@ -1,6 +1,7 @@
 // DirectInput 8 stand-in: the keyboard and the backend's game pads as
 // action-mapped devices with buffered data.
 #include "platform/dinput.h"
+#include "platform/com_object.h"
 
 #include <algorithm>
 #include <array>
@@ -94,7 +95,7 @@ std::vector<Device*>& Registry() {
   return devices;
 }
 
-class Device final : public IDirectInputDevice8A {
+class Device final : public plat::ComObject<IDirectInputDevice8A> {
  public:
   // pad < 0: the keyboard.
   explicit Device(int pad) : pad_(pad), guid_(pad < 0 ? kKeyboardGuid : PadGuid(pad)) {
@@ -109,22 +110,7 @@ class Device final : public IDirectInputDevice8A {
   int pad() const { return pad_; }
   const GUID& guid() const { return guid_; }
 
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDirectInputDevice8A) {
-      *out = static_cast<IDirectInputDevice8A*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  bool Accepts(REFIID iid) const override { return iid == IID_IDirectInputDevice8A; }
 
   HRESULT BuildActionMap(LPDIACTIONFORMATA format, LPCSTR, DWORD) override {
     if (!FormatValid(format)) return DIERR_INVALIDPARAM;
@@ -270,7 +256,6 @@ class Device final : public IDirectInputDevice8A {
     buffer_.push_back({control, data, time, ++g_sequence, it->appData});
   }
 
-  ULONG refs_ = 1;
   int pad_;
   GUID guid_;
   bool hasFormat_ = false;
@@ -287,24 +272,9 @@ class Device final : public IDirectInputDevice8A {
   LONG axis_[kPadAxes] = {0, 0};
 };
 
-class DirectInput final : public IDirectInput8A {
+class DirectInput final : public plat::ComObject<IDirectInput8A> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDirectInput8A) {
-      *out = static_cast<IDirectInput8A*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  bool Accepts(REFIID iid) const override { return iid == IID_IDirectInput8A; }
 
   HRESULT EnumDevicesBySemantics(LPCSTR, LPDIACTIONFORMATA format, LPDIENUMDEVICESBYSEMANTICSCBA callback,
                                  LPVOID context, DWORD) override {
@@ -347,7 +317,6 @@ class DirectInput final : public IDirectInput8A {
   }
 
  private:
-  ULONG refs_ = 1;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/com_classes.h"
+#include "platform/com_object.h"
 #include "platform/midi.h"
 #include "platform/synth.h"
 #include "platform/wav.h"
@@ -86,32 +87,7 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
   return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
 }
 
-template <class Iface>
-class ComObject : public Iface {
- public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || Accepts(iid)) {
-      *out = static_cast<Iface*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual bool Accepts(REFIID iid) const = 0;
-
- private:
-  ULONG refs_ = 1;
-};
+using plat::ComObject;
 
 class AudioPath final : public ComObject<IDirectMusicAudioPath8> {
  public:

@@ -15,6 +15,7 @@
 
 #include "platform/backend.h"
 #include "platform/com_classes.h"
+#include "platform/com_object.h"
 #include "platform/d3dx8.h"
 #include "platform/text_render.h"
 
@@ -68,7 +69,7 @@ struct Glyph {
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-class Font final : public ID3DXFont {
+class Font final : public ComObject<ID3DXFont> {
  public:
   Font(IDirect3DDevice8* device, FT_Face face, int width, int height) : device_(device), face_(face) {
     device_->AddRef();
@@ -84,17 +85,6 @@ class Font final : public ID3DXFont {
   ~Font() override {
     FT_Done_Face(face_);
     device_->Release();
-  }
-
-  HRESULT QueryInterface(REFIID, void** out) override {
-    if (out) *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   int DrawTextA(LPCSTR text, int count, RECT* rect, DWORD, D3DCOLOR color) override {
@@ -217,7 +207,6 @@ class Font final : public ID3DXFont {
   FT_Face face_;
   int height_ = 0, halfWidth_ = 0, baseline_ = 0;
   std::unordered_map<unsigned, Glyph> cache_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace
