@@ -33,7 +33,7 @@ constexpr int kHeight = 480;
 
 class Device final : public ComObject<IDirect3DDevice8> {
  public:
-  explicit Device(const D3DPRESENT_PARAMETERS& pp) : params_(pp) {
+  explicit Device(const D3DPRESENT_PARAMETERS& pp) {
     color_.assign(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u);
     if (pp.EnableAutoDepthStencil) depth_.assign(color_.size(), 1.0f);
     render_.fill(0);
@@ -271,7 +271,6 @@ class Device final : public ComObject<IDirect3DDevice8> {
     return s;
   }
 
-  D3DPRESENT_PARAMETERS params_;
   std::vector<std::uint32_t> color_;
   std::vector<float> depth_;
   float depthMin_ = 1.0f;
