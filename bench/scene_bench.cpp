@@ -26,10 +26,10 @@ struct SceneCase {
 };
 
 const SceneCase kScenes[] = {
-    {"FirstLogo", 14, 0, 170},  {"SecondLogo", 10, 0, 170}, {"Prologue", 22, 0, 3700},
-    {"Title", 0, 0, 300},       {"Conversation", 24, 0, 300}, {"Play", 2, 2, 6000},
-    {"Result", 18, 0, 600},     {"StaffRoll", 32, 0, 4200}, {"Clear", 8, 0, 60},
-    {"Menu", 16, 0, 120},       {"Pause", 20, 0, 60},       {"RetryCountdown", 34, 0, 1300},
+    {"FirstLogo", 14, 0, 170}, {"SecondLogo", 10, 0, 170},   {"Prologue", 22, 0, 3700},
+    {"Title", 0, 0, 300},      {"Conversation", 24, 0, 300}, {"Play", 2, 2, 6000},
+    {"Result", 18, 0, 600},    {"StaffRoll", 32, 0, 4200},   {"Clear", 8, 0, 60},
+    {"Menu", 16, 0, 120},      {"Pause", 20, 0, 60},         {"RetryCountdown", 34, 0, 1300},
 };
 
 // Screen pixels the frame's quads cover (their boxes clipped to the screen).
@@ -43,7 +43,8 @@ double Area(const std::vector<plat::RecordedDraw>& draws) {
       r = std::max(r, v.x);
       b = std::max(b, v.y);
     }
-    a += std::max(0.0f, std::min(r, 640.0f) - std::max(l, 0.0f)) * std::max(0.0f, std::min(b, 480.0f) - std::max(t, 0.0f));
+    a += std::max(0.0f, std::min(r, 640.0f) - std::max(l, 0.0f)) *
+         std::max(0.0f, std::min(b, 480.0f) - std::max(t, 0.0f));
   }
   return a;
 }
@@ -127,7 +128,7 @@ struct Replay {
     SDL_RenderClear(renderer);
     for (const auto& d : draws) {
       SDL_Texture* tex = d.texture ? textures[d.texture] : nullptr;
-      SDL_BlendMode mode = !d.states.blend ? SDL_BLENDMODE_NONE
+      SDL_BlendMode mode = !d.states.blend                            ? SDL_BLENDMODE_NONE
                            : d.states.dst == plat::raster::Blend::One ? SDL_BLENDMODE_ADD
                                                                       : SDL_BLENDMODE_BLEND;
       if (tex) SDL_SetTextureBlendMode(tex, mode);
@@ -182,14 +183,13 @@ int main(int argc, char** argv) {
     r.draws = HeaviestFrame(c);
     if (std::getenv("SCENE_BENCH_DUMP"))
       for (const auto& d : r.draws)
-        std::fprintf(stderr, "%s: %zu vertices (%.1f,%.1f)-(%.1f,%.1f) uv (%.3f,%.3f)-(%.3f,%.3f) colour %08X\n", c.name,
-                     d.vertices.size(), d.vertices[0].x, d.vertices[0].y, d.vertices[2].x, d.vertices[2].y,
+        std::fprintf(stderr, "%s: %zu vertices (%.1f,%.1f)-(%.1f,%.1f) uv (%.3f,%.3f)-(%.3f,%.3f) colour %08X\n",
+                     c.name, d.vertices.size(), d.vertices[0].x, d.vertices[0].y, d.vertices[2].x, d.vertices[2].y,
                      d.vertices[0].u, d.vertices[0].v, d.vertices[2].u, d.vertices[2].v, d.vertices[0].diffuse);
     r.SetUpSdl();
     benchmark::RegisterBenchmark((std::string("Ours/") + c.name).c_str(), BM_Ours, std::string(c.name))
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("SdlSoftware/") + c.name).c_str(), BM_SdlSoftware,
-                                 std::string(c.name))
+    benchmark::RegisterBenchmark((std::string("SdlSoftware/") + c.name).c_str(), BM_SdlSoftware, std::string(c.name))
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -48,11 +48,14 @@ int main() {
     opt.render = render;
     g_Stage = 0;
     const double begin = Now();
-    auto r = harness::RunGame(opt, [&](int frame) {
-      if (frame == 0) SetSpriteRenderStates();
-      if (g_FrameNo != 3) g_FrameNo = 2;  // stay in play: a lost stage starts again
-      return true;
-    }, 10 * 60 * 1000);
+    auto r = harness::RunGame(
+        opt,
+        [&](int frame) {
+          if (frame == 0) SetSpriteRenderStates();
+          if (g_FrameNo != 3) g_FrameNo = 2;  // stay in play: a lost stage starts again
+          return true;
+        },
+        10 * 60 * 1000);
     const double wall = Now() - begin;
     std::printf("10 min of play (%s): %d frames in %.0f ms: %.0f times real time\n",
                 render ? "rendered" : "not rendered", r.frames, wall, 600000.0 / wall);

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } loads[] = {{D3DFMT_UNKNOWN, 0}, {D3DFMT_A1R5G5B5, 0xFF00FF00}};
   for (const auto& load : loads) {
     IDirect3DTexture8* texture = nullptr;
-    HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, data, static_cast<UINT>(size), load.format, load.key,
-                                                     &texture);
+    HRESULT hr =
+        D3DXCreateTextureFromFileInMemoryEx(device, data, static_cast<UINT>(size), load.format, load.key, &texture);
     if (SUCCEEDED(hr) != (texture != nullptr)) fuzz::Broken("result and texture disagree");
     if (texture) {
       Draw(device, texture);

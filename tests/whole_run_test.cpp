@@ -38,26 +38,20 @@ using StageInput = std::vector<StageKey>;
 
 int VirtualKey(char key) {
   switch (key) {
-    case 'L':
-      return VK_LEFT;
-    case 'R':
-      return VK_RIGHT;
-    case 'U':
-      return VK_UP;
-    case 'D':
-      return VK_DOWN;
-    default:
-      return key;  // 'Z', 'X'
+    case 'L': return VK_LEFT;
+    case 'R': return VK_RIGHT;
+    case 'U': return VK_UP;
+    case 'D': return VK_DOWN;
+    default: return key;  // 'Z', 'X'
   }
 }
 
-
 // What a run did.
 struct RunRecord {
-  std::vector<int> scenes;        // every even scene number stored, in order
-  std::vector<int> stageResults;  // per stage visit: 18 cleared, 0 lost
-  std::vector<int> pagesTurned;   // per conversation visit: the last page it showed
-  std::vector<int> resultPresses; // presses counted by each result screen
+  std::vector<int> scenes;           // every even scene number stored, in order
+  std::vector<int> stageResults;     // per stage visit: 18 cleared, 0 lost
+  std::vector<int> pagesTurned;      // per conversation visit: the last page it showed
+  std::vector<int> resultPresses;    // presses counted by each result screen
   std::vector<StageInput> recorded;  // the keys each stage visit pressed
   harness::RunResult result;
 };
@@ -74,7 +68,7 @@ RunRecord PlayWholeGame(const std::vector<StageInput>& inputs, int stopAfterStag
   for (auto& in : g_Input) in = InputState{};
 
   int lastScene = -1;
-  int sceneStart = 0;       // frame at which the current run number first showed
+  int sceneStart = 0;  // frame at which the current run number first showed
   int titleVisits = 0;
   int stageVisit = -1;
   size_t replayAt = 0;
@@ -116,8 +110,7 @@ RunRecord PlayWholeGame(const std::vector<StageInput>& inputs, int stopAfterStag
           }
           lastScene = scene;
         }
-        if (stopAfterStages > 0 && (lost || static_cast<int>(rec.stageResults.size()) >= stopAfterStages))
-          return false;
+        if (stopAfterStages > 0 && (lost || static_cast<int>(rec.stageResults.size()) >= stopAfterStages)) return false;
         const int t = frame - sceneStart;
         switch (scene) {
           case 1:  // the title: "PLAY" on the first visit; the run ends on the second
@@ -149,14 +142,14 @@ RunRecord PlayWholeGame(const std::vector<StageInput>& inputs, int stopAfterStag
             const size_t s = static_cast<size_t>(g_Stage);
             if (s < inputs.size()) {
               const StageInput& in = inputs[s];
-              for (; replayAt < in.size() && in[replayAt].frame == t; ++replayAt) press(in[replayAt].key, in[replayAt].down);
+              for (; replayAt < in.size() && in[replayAt].frame == t; ++replayAt)
+                press(in[replayAt].key, in[replayAt].down);
             } else if (searcher) {
               searcher->Step(t, press);
             }
             break;
           }
-          default:
-            break;
+          default: break;
         }
         return true;
       },

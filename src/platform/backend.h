@@ -39,14 +39,14 @@ void DebugOutput(const std::string& utf8Text);
 
 // ---- events ----
 enum class EventType {
-  KeyDown,         // vk = Windows virtual-key code; never repeats while held
+  KeyDown,  // vk = Windows virtual-key code; never repeats while held
   KeyUp,
-  Quit,            // the window's close button or the desktop asked to quit
+  Quit,  // the window's close button or the desktop asked to quit
   FocusLost,
   FocusGained,
-  PadAxis,         // device = pad index, index = axis 0 (x) or 1 (y), value -32768..32767
-  PadButton,       // device = pad index, index = button 0..3, value 1 down / 0 up
-  PadRemoved,      // device = pad index
+  PadAxis,     // device = pad index, index = axis 0 (x) or 1 (y), value -32768..32767
+  PadButton,   // device = pad index, index = button 0..3, value 1 down / 0 up
+  PadRemoved,  // device = pad index
 };
 struct Event {
   EventType type{};

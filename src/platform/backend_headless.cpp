@@ -14,7 +14,7 @@ namespace {
 
 struct State {
   std::uint32_t clock = 100000;
-  std::uint64_t elapsed = 0;  // virtual ms since Reset; never wraps
+  std::uint64_t elapsed = 0;                               // virtual ms since Reset; never wraps
   std::multimap<std::uint64_t, backend::Event> scheduled;  // by (due << 20 | order)
   std::uint64_t order = 0;
   bool windowOpen = false;
@@ -83,9 +83,7 @@ bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) 
   return true;
 }
 
-void MessageBox(const std::string& text, const std::string& caption) {
-  S().boxes.push_back(caption + ": " + text);
-}
+void MessageBox(const std::string& text, const std::string& caption) { S().boxes.push_back(caption + ": " + text); }
 void DebugOutput(const std::string& text) { S().notes.push_back(text); }
 
 bool PollEvent(Event& out) {

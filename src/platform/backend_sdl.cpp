@@ -44,8 +44,10 @@ struct Sdl {
   ~Sdl() {
     if (audio) SDL_CloseAudioDevice(audio);
     for (auto& p : pads) {
-      if (p.controller) SDL_GameControllerClose(p.controller);
-      else if (p.joystick) SDL_JoystickClose(p.joystick);
+      if (p.controller)
+        SDL_GameControllerClose(p.controller);
+      else if (p.joystick)
+        SDL_JoystickClose(p.joystick);
     }
     if (video) SDL_DestroyTexture(video);
     if (game) SDL_DestroyTexture(game);
@@ -99,7 +101,8 @@ int VkFromScancode(SDL_Scancode sc) {
   if (sc == SDL_SCANCODE_0) return '0';
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 0x70 + (sc - SDL_SCANCODE_F1);
   switch (sc) {
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x0D;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 0x0D;
     case SDL_SCANCODE_ESCAPE: return 0x1B;
     case SDL_SCANCODE_SPACE: return 0x20;
     case SDL_SCANCODE_LEFT: return 0x25;
@@ -108,9 +111,12 @@ int VkFromScancode(SDL_Scancode sc) {
     case SDL_SCANCODE_DOWN: return 0x28;
     case SDL_SCANCODE_BACKSPACE: return 0x08;
     case SDL_SCANCODE_TAB: return 0x09;
-    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return 0x10;
-    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return 0x11;
-    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: return 0x12;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return 0x10;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return 0x11;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return 0x12;
     default: return 0;
   }
 }
@@ -142,8 +148,9 @@ bool EnsureVideo() {
   const char* wanted = std::getenv("SDL_VIDEODRIVER");
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
       !(wanted && std::strcmp(wanted, driver) == 0)) {
-    std::fprintf(stderr, "yurapone: no display found; start the game from a desktop session (DISPLAY or "
-                         "WAYLAND_DISPLAY must name a running display)\n");
+    std::fprintf(stderr,
+                 "yurapone: no display found; start the game from a desktop session (DISPLAY or "
+                 "WAYLAND_DISPLAY must name a running display)\n");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
@@ -362,9 +369,7 @@ bool PollEvent(Event& out) {
     out = Event{};
     out.time = SDL_GetTicks();
     switch (e.type) {
-      case SDL_QUIT:
-        out.type = EventType::Quit;
-        return true;
+      case SDL_QUIT: out.type = EventType::Quit; return true;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (e.key.repeat) break;
@@ -432,8 +437,7 @@ bool PollEvent(Event& out) {
         out.device = pad;
         return true;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return false;

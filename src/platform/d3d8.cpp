@@ -177,8 +177,8 @@ class Device final : public ComObject<IDirect3DDevice8> {
       // as rectangles and the buffer is only filled if a later draw needs it.
       int x0, y0, x1, y1;
       const bool sameDepth = count == 2 && v[1].z == v[0].z && v[2].z == v[0].z && v[3].z == v[0].z;
-      const bool passes = s.depthFunc == raster::Cmp::Always ||
-                          (s.depthFunc == raster::Cmp::LessEqual && v[0].z <= depthMin_);
+      const bool passes =
+          s.depthFunc == raster::Cmp::Always || (s.depthFunc == raster::Cmp::LessEqual && v[0].z <= depthMin_);
       if (depthLazy_ && sameDepth && passes && lazy_.size() < kMaxLazyRects &&
           raster::UprightCoverage(v, kWidth, kHeight, x0, y0, x1, y1)) {
         s.depthTest = false;
@@ -261,8 +261,8 @@ class Device final : public ComObject<IDirect3DDevice8> {
     s.depthTest = render_[D3DRS_ZENABLE] != 0;
     s.depthWrite = render_[D3DRS_ZWRITEENABLE] != 0;
     DWORD f = render_[D3DRS_ZFUNC];
-    s.depthFunc = (f >= D3DCMP_NEVER && f <= D3DCMP_ALWAYS) ? static_cast<raster::Cmp>(f - D3DCMP_NEVER)
-                                                            : raster::Cmp::LessEqual;
+    s.depthFunc =
+        (f >= D3DCMP_NEVER && f <= D3DCMP_ALWAYS) ? static_cast<raster::Cmp>(f - D3DCMP_NEVER) : raster::Cmp::LessEqual;
     switch (render_[D3DRS_CULLMODE]) {
       case D3DCULL_NONE: s.cull = raster::Cull::None; break;
       case D3DCULL_CW: s.cull = raster::Cull::Clockwise; break;

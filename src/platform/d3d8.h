@@ -161,8 +161,7 @@ struct IDirect3DTexture8 : IDirect3DBaseTexture8 {
 };
 
 struct IDirect3DDevice8 : IUnknown {
-  virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                        DWORD stencil) = 0;
+  virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
   virtual HRESULT BeginScene() = 0;
   virtual HRESULT EndScene() = 0;
   // Hands the back buffer to the window. Negative when the window is gone or
@@ -178,8 +177,7 @@ struct IDirect3DDevice8 : IUnknown {
   virtual HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) = 0;
   virtual HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) = 0;
   // Only D3DPT_TRIANGLEFAN of XYZRHW | DIFFUSE | TEX1 vertices is drawn.
-  virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
-                                  UINT stride) = 0;
+  virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) = 0;
 
   // Beyond Direct3D: the back buffer (640 x 480 0xFFRRGGBB) for the text
   // drawer and the movie window.
@@ -190,8 +188,8 @@ struct IDirect3DDevice8 : IUnknown {
 
 struct IDirect3D8 : IUnknown {
   virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) = 0;
-  virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
-                               D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) = 0;
+  virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior, D3DPRESENT_PARAMETERS* params,
+                               IDirect3DDevice8** device) = 0;
 };
 
 IDirect3D8* Direct3DCreate8(UINT sdkVersion);

@@ -45,7 +45,10 @@ void ApplyKey(std::vector<std::uint32_t>& px, D3DCOLOR key) {
       continue;
     }
     std::uint32_t a = (c >> 24) >= 0x80 ? 0xFFu : 0u;
-    auto widen = [](std::uint32_t v) { v >>= 3; return (v << 3) | (v >> 2); };
+    auto widen = [](std::uint32_t v) {
+      v >>= 3;
+      return (v << 3) | (v >> 2);
+    };
     c = (a << 24) | (widen((c >> 16) & 0xFF) << 16) | (widen((c >> 8) & 0xFF) << 8) | widen(c & 0xFF);
   }
 }
@@ -76,8 +79,8 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, LPCSTR path, IDirec
   return MakeTexture(device, ok, w, h, px, false, 0, alpha, texture);
 }
 
-HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR path, UINT, UINT, UINT, DWORD,
-                                     D3DFORMAT format, D3DPOOL, DWORD, DWORD, D3DCOLOR colorKey, void*, void*,
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR path, UINT, UINT, UINT, DWORD, D3DFORMAT format,
+                                     D3DPOOL, DWORD, DWORD, D3DCOLOR colorKey, void*, void*,
                                      IDirect3DTexture8** texture) {
   if (!path) return D3DERR_INVALIDCALL;
   int w = 0, h = 0;
@@ -87,8 +90,8 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR path, UINT
   return MakeTexture(device, ok, w, h, px, format == D3DFMT_A1R5G5B5, colorKey, alpha, texture);
 }
 
-HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size,
-                                            D3DFORMAT format, D3DCOLOR colorKey, IDirect3DTexture8** texture) {
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, D3DFORMAT format,
+                                            D3DCOLOR colorKey, IDirect3DTexture8** texture) {
   int w = 0, h = 0;
   bool alpha = false;
   std::vector<std::uint32_t> px;

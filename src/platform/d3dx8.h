@@ -25,13 +25,12 @@ constexpr DWORD D3DX_FILTER_LINEAR = 3;
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, LPCSTR path, IDirect3DTexture8** texture);
 // With format A1R5G5B5, pixels equal to `colorKey` (as opaque ARGB) become
 // transparent and the rest is reduced to 5 bits per channel, opaque.
-HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR path, UINT width, UINT height,
-                                     UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                     DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, void* srcInfo,
-                                     void* palette, IDirect3DTexture8** texture);
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR path, UINT width, UINT height, UINT mipLevels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                     D3DCOLOR colorKey, void* srcInfo, void* palette, IDirect3DTexture8** texture);
 // Same, from a PNG held in memory (the fuzzers and tests use it).
-HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size,
-                                            D3DFORMAT format, D3DCOLOR colorKey, IDirect3DTexture8** texture);
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, D3DFORMAT format,
+                                            D3DCOLOR colorKey, IDirect3DTexture8** texture);
 
 constexpr BYTE SHIFTJIS_CHARSET = 128;
 constexpr int LF_FACESIZE = 32;

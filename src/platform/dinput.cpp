@@ -355,11 +355,8 @@ void OnBackendEvent(const plat::backend::Event& e) {
       g_focused = false;
       for (Device* d : Registry()) d->LoseInput();
       return;
-    case EventType::FocusGained:
-      g_focused = true;
-      return;
-    case EventType::Quit:
-      return;
+    case EventType::FocusGained: g_focused = true; return;
+    case EventType::Quit: return;
   }
 }
 

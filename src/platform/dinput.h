@@ -13,8 +13,8 @@
 using UINT_PTR = std::uintptr_t;
 
 constexpr HRESULT DI_OK = S_OK;
-constexpr HRESULT DI_NOEFFECT = S_FALSE;          // Poll on a device that needs no polling
-constexpr HRESULT DI_BUFFEROVERFLOW = S_FALSE;    // success: items were lost since the last read
+constexpr HRESULT DI_NOEFFECT = S_FALSE;        // Poll on a device that needs no polling
+constexpr HRESULT DI_BUFFEROVERFLOW = S_FALSE;  // success: items were lost since the last read
 constexpr HRESULT DIERR_INPUTLOST = static_cast<HRESULT>(0x8007001Eu);
 constexpr HRESULT DIERR_NOTACQUIRED = static_cast<HRESULT>(0x8007000Cu);
 constexpr HRESULT DIERR_ACQUIRED = static_cast<HRESULT>(0x800700AAu);
@@ -60,13 +60,13 @@ constexpr DWORD kDiActionFormatSize = 328;
 constexpr DWORD kDiActionSize = 40;
 
 struct DIACTIONA {
-  UINT_PTR uAppData;       // the application's value, returned with every item
-  DWORD dwSemantic;        // what the action means (DIKEYBOARD_*, DIAXIS_*, DIBUTTON_*)
+  UINT_PTR uAppData;  // the application's value, returned with every item
+  DWORD dwSemantic;   // what the action means (DIKEYBOARD_*, DIAXIS_*, DIBUTTON_*)
   DWORD dwFlags;
   LPCSTR lptszActionName;
-  GUID guidInstance;       // filled by BuildActionMap: the device the control is on
-  DWORD dwObjID;           // filled by BuildActionMap: the control
-  DWORD dwHow;             // filled by BuildActionMap: DIAH_DEFAULT or DIAH_UNMAPPED
+  GUID guidInstance;  // filled by BuildActionMap: the device the control is on
+  DWORD dwObjID;      // filled by BuildActionMap: the control
+  DWORD dwHow;        // filled by BuildActionMap: DIAH_DEFAULT or DIAH_UNMAPPED
 };
 using LPDIACTIONA = DIACTIONA*;
 
@@ -75,15 +75,15 @@ struct FILETIME {
 };
 
 struct DIACTIONFORMATA {
-  DWORD dwSize;            // kDiActionFormatSize
-  DWORD dwActionSize;      // kDiActionSize
-  DWORD dwDataSize;        // 4 bytes per action
+  DWORD dwSize;        // kDiActionFormatSize
+  DWORD dwActionSize;  // kDiActionSize
+  DWORD dwDataSize;    // 4 bytes per action
   DWORD dwNumActions;
   LPDIACTIONA rgoAction;
   GUID guidActionMap;
   DWORD dwGenre;
-  DWORD dwBufferSize;      // buffered items per device
-  LONG lAxisMin, lAxisMax; // the range every mapped axis reports in
+  DWORD dwBufferSize;       // buffered items per device
+  LONG lAxisMin, lAxisMax;  // the range every mapped axis reports in
   HINSTANCE hInstString;
   FILETIME ftTimeStamp;
   DWORD dwCRC;
@@ -93,11 +93,11 @@ using LPDIACTIONFORMATA = DIACTIONFORMATA*;
 
 // One buffered change. 20 bytes, as the game's reads expect.
 struct DIDEVICEOBJECTDATA {
-  DWORD dwOfs;         // the control that changed
-  DWORD dwData;        // 0x80 / 0 for keys and buttons, the scaled position for axes
-  DWORD dwTimeStamp;   // milliseconds
-  DWORD dwSequence;    // increases across all devices
-  DWORD uAppData;      // the action's application value
+  DWORD dwOfs;        // the control that changed
+  DWORD dwData;       // 0x80 / 0 for keys and buttons, the scaled position for axes
+  DWORD dwTimeStamp;  // milliseconds
+  DWORD dwSequence;   // increases across all devices
+  DWORD uAppData;     // the action's application value
 };
 static_assert(sizeof(DIDEVICEOBJECTDATA) == 20);
 using LPDIDEVICEOBJECTDATA = DIDEVICEOBJECTDATA*;
@@ -136,24 +136,21 @@ struct IDirectInputDevice8A : IUnknown {
   // say DIGDD_PEEK; *inOut becomes the count returned. DI_BUFFEROVERFLOW
   // when items were lost since the last read; DIERR_INPUTLOST after the
   // input was taken away; DIERR_NOTACQUIRED before Acquire.
-  virtual HRESULT GetDeviceData(DWORD itemSize, LPDIDEVICEOBJECTDATA items, DWORD* inOut,
-                                DWORD flags) = 0;
+  virtual HRESULT GetDeviceData(DWORD itemSize, LPDIDEVICEOBJECTDATA items, DWORD* inOut, DWORD flags) = 0;
 };
 using LPDIRECTINPUTDEVICE8A = IDirectInputDevice8A*;
 
 constexpr DWORD DIGDD_PEEK = 0x00000001;
 
-using LPDIENUMDEVICESBYSEMANTICSCBA = BOOL(CALLBACK*)(LPCDIDEVICEINSTANCEA instance,
-                                                       LPDIRECTINPUTDEVICE8A device, DWORD flags,
-                                                       DWORD remaining, LPVOID context);
+using LPDIENUMDEVICESBYSEMANTICSCBA = BOOL(CALLBACK*)(LPCDIDEVICEINSTANCEA instance, LPDIRECTINPUTDEVICE8A device,
+                                                      DWORD flags, DWORD remaining, LPVOID context);
 
 struct IDirectInput8A : IUnknown {
   // Offers every attached device that can carry one of the format's actions:
   // the keyboard first, then the pads in the backend's order. The callback
   // gets a device it must AddRef to keep; DIENUM_STOP ends the enumeration.
-  virtual HRESULT EnumDevicesBySemantics(LPCSTR user, LPDIACTIONFORMATA format,
-                                         LPDIENUMDEVICESBYSEMANTICSCBA callback, LPVOID context,
-                                         DWORD flags) = 0;
+  virtual HRESULT EnumDevicesBySemantics(LPCSTR user, LPDIACTIONFORMATA format, LPDIENUMDEVICESBYSEMANTICSCBA callback,
+                                         LPVOID context, DWORD flags) = 0;
 };
 using LPDIRECTINPUT8A = IDirectInput8A*;
 

@@ -15,7 +15,8 @@
 #include "platform/synth.h"
 #include "platform/wav.h"
 
-const CLSID CLSID_DirectMusicPerformance = {0xD2AC2881, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
+const CLSID CLSID_DirectMusicPerformance = {
+    0xD2AC2881, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 const CLSID CLSID_DirectMusicSegment = {0xD2AC2882, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 const CLSID CLSID_DirectMusicComposer = {0xD2AC2890, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 const CLSID CLSID_DirectMusicLoader = {0xD2AC2892, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
@@ -180,8 +181,8 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
   ~Performance() override { CloseDown(); }
   const std::shared_ptr<synth::Engine>& engine() const { return engine_; }
 
-  HRESULT InitAudio(IDirectMusic** music, IDirectSound** sound, HWND, DWORD defaultPathType, DWORD channels,
-                    DWORD, DMUS_AUDIOPARAMS*) override {
+  HRESULT InitAudio(IDirectMusic** music, IDirectSound** sound, HWND, DWORD defaultPathType, DWORD channels, DWORD,
+                    DMUS_AUDIOPARAMS*) override {
     if (engine_) return DMUS_E_ALREADY_INITED;
     if (defaultPathType != 0 && !ValidPathType(defaultPathType)) return E_INVALIDARG;
     if (defaultPathType != 0 && channels == 0) return E_INVALIDARG;
@@ -366,7 +367,9 @@ class Loader final : public ComObject<IDirectMusicLoader8> {
 
 class Composer final : public ComObject<IDirectMusicComposer8> {
  protected:
-  bool Accepts(REFIID iid) const override { return iid == IID_IDirectMusicComposer || iid == IID_IDirectMusicComposer8; }
+  bool Accepts(REFIID iid) const override {
+    return iid == IID_IDirectMusicComposer || iid == IID_IDirectMusicComposer8;
+  }
 };
 
 }  // namespace

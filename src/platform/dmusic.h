@@ -72,8 +72,7 @@ struct IDirectMusicPerformance8 : IUnknown {
                                 std::int64_t startTime, IDirectMusicSegmentState** state, IUnknown* from,
                                 IUnknown* audioPath) = 0;
   // No segment and no state: every instance ends at once.
-  virtual HRESULT Stop(IDirectMusicSegment* segment, IDirectMusicSegmentState* state, MUSIC_TIME time,
-                       DWORD flags) = 0;
+  virtual HRESULT Stop(IDirectMusicSegment* segment, IDirectMusicSegmentState* state, MUSIC_TIME time, DWORD flags) = 0;
   // Stops everything and closes the audio device.
   virtual HRESULT CloseDown() = 0;
 };
@@ -106,10 +105,10 @@ namespace plat::dmusic {
 struct PlayRecord {
   enum class Kind { Primary, Secondary, Stop };
   Kind kind = Kind::Stop;
-  std::string path;                          // the segment's file as loaded; empty for a full stop
+  std::string path;                                   // the segment's file as loaded; empty for a full stop
   const IDirectMusicAudioPath8* audioPath = nullptr;  // as passed; null: none given
-  bool defaultPath = true;                   // played on the default audio path
-  std::uint32_t millis = 0;                  // backend clock at the call
+  bool defaultPath = true;                            // played on the default audio path
+  std::uint32_t millis = 0;                           // backend clock at the call
 };
 const std::vector<PlayRecord>& PlayLog();
 void ClearPlayLog();

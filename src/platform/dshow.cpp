@@ -133,8 +133,7 @@ class FilterGraph final : public IGraphBuilder,
       }
       // Nothing can come while stopped; a time-out of 0 never waits.
       if (msTimeout == 0 || !running_) return E_ABORT;
-      if (msTimeout != INFINITE_WAIT &&
-          backend::Millis() - start >= static_cast<std::uint32_t>(msTimeout))
+      if (msTimeout != INFINITE_WAIT && backend::Millis() - start >= static_cast<std::uint32_t>(msTimeout))
         return E_ABORT;
       backend::SleepMs(1);
     }

@@ -24,8 +24,8 @@ namespace {
 
 // The face the game asks for does not exist on Linux; this free pop face
 // stands in for it, and any Japanese face after that.
-constexpr const char* kStandInFamilies[] = {"RocknRoll One", "IPAGothic", "IPAPGothic", "Noto Sans CJK JP",
-                                            "VL Gothic", "TakaoGothic"};
+constexpr const char* kStandInFamilies[] = {"RocknRoll One",    "IPAGothic", "IPAPGothic",
+                                            "Noto Sans CJK JP", "VL Gothic", "TakaoGothic"};
 
 struct FreeType {
   FT_Library lib = nullptr;

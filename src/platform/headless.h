@@ -37,11 +37,11 @@ struct Frame {
   int width = 0, height = 0;
   std::vector<std::uint32_t> argb;
 };
-const Frame& LastFrame();          // the last frame the game presented
-const Frame& LastVideoFrame();     // the last movie frame shown
-std::uint64_t PresentCount();      // game presents that reached the window
+const Frame& LastFrame();       // the last frame the game presented
+const Frame& LastVideoFrame();  // the last movie frame shown
+std::uint64_t PresentCount();   // game presents that reached the window
 std::uint64_t VideoFrameCount();
-void FailPresents(int count);      // the next `count` presents fail
+void FailPresents(int count);  // the next `count` presents fail
 bool SavePng(const Frame& f, const std::string& path);
 
 // Every message box and debugger note, UTF-8, in order.

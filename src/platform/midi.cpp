@@ -8,7 +8,7 @@ namespace plat::midi {
 namespace {
 
 constexpr std::size_t kMaxTracks = 1024;
-constexpr std::size_t kMaxEvents = 4u << 20;       // a few million notes is already absurd
+constexpr std::size_t kMaxEvents = 4u << 20;  // a few million notes is already absurd
 constexpr std::uint64_t kMaxTick = 1ull << 40;
 constexpr double kMaxSeconds = 4.0 * 3600.0;
 
@@ -65,8 +65,8 @@ bool Fail(std::string* error, const char* why) {
 
 // One MTrk body. Appends its channel events and tempo changes; returns the
 // track's end tick in `endTick`.
-bool ParseTrack(Reader r, std::vector<RawEvent>& events, std::vector<TempoChange>& tempos,
-                std::uint64_t& endTick, std::string* error) {
+bool ParseTrack(Reader r, std::vector<RawEvent>& events, std::vector<TempoChange>& tempos, std::uint64_t& endTick,
+                std::string* error) {
   std::uint64_t tick = 0;
   std::uint8_t running = 0;
   while (r.left() > 0) {
@@ -200,7 +200,8 @@ bool Parse(const std::uint8_t* data, std::size_t size, int frameRate, Song& out,
   // Format 1: all tracks play together, so merge them by tick; a stable sort
   // keeps track order, and file order within a track, for equal ticks.
   std::stable_sort(events.begin(), events.end(), [](const RawEvent& a, const RawEvent& b) { return a.tick < b.tick; });
-  std::stable_sort(tempos.begin(), tempos.end(), [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+  std::stable_sort(tempos.begin(), tempos.end(),
+                   [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
 
   const double rate = frameRate;
   auto framesPerTick = [&](std::uint32_t us) {
@@ -245,8 +246,7 @@ bool Parse(const std::uint8_t* data, std::size_t size, int frameRate, Song& out,
         if (std::find(out.presets.begin(), out.presets.end(), p) == out.presets.end()) out.presets.push_back(p);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return true;

@@ -11,8 +11,8 @@
 namespace plat::midi {
 
 struct Event {
-  std::int64_t frame = 0;     // from the start of the song, at the song's frame rate
-  std::uint8_t status = 0;    // 0x80..0xEF; a note-on of velocity 0 is stored as a note-off
+  std::int64_t frame = 0;   // from the start of the song, at the song's frame rate
+  std::uint8_t status = 0;  // 0x80..0xEF; a note-on of velocity 0 is stored as a note-off
   std::uint8_t data1 = 0, data2 = 0;
 };
 
@@ -22,11 +22,11 @@ struct Preset {
 };
 
 struct Song {
-  std::vector<Event> events;        // sorted by frame; ties keep track and file order
-  std::int64_t lengthFrames = 0;    // the latest end of track
+  std::vector<Event> events;      // sorted by frame; ties keep track and file order
+  std::int64_t lengthFrames = 0;  // the latest end of track
   std::uint64_t lengthTicks = 0;
-  int ticksPerQuarter = 0;          // 0 for SMPTE timing
-  std::vector<Preset> presets;      // every instrument a note is played with
+  int ticksPerQuarter = 0;            // 0 for SMPTE timing
+  std::vector<Preset> presets;        // every instrument a note is played with
   std::uint16_t defaultChannels = 0;  // channels that play notes before any program change
   // Tempo map, for converting song positions: (tick, frame, frames per tick).
   struct TempoPoint {

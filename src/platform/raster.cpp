@@ -126,8 +126,8 @@ enum { kTu, kTv, kA, kR, kG, kB, kZ, kAttrs };
 
 }  // namespace
 
-void DrawTriangle(const Target& target, const States& states, const Texture* texture, const Vertex& a,
-                  const Vertex& b, const Vertex& c) {
+void DrawTriangle(const Target& target, const States& states, const Texture* texture, const Vertex& a, const Vertex& b,
+                  const Vertex& c) {
   if (!target.color || target.width <= 0 || target.height <= 0) return;
   const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y;
   if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by) || !std::isfinite(cx) ||
@@ -231,13 +231,13 @@ enum class SpanMode { Opaque, Alpha, Add };
 #if defined(YURA_HAVE_AVX2_PATH)
 // Eight pixels at a time where the processor has AVX2; the arithmetic is the
 // same as below, lane for lane.
-__attribute__((target("avx2"))) int BlendSpanAvx2(std::uint32_t* dst, const std::uint32_t* src, int n,
-                                                   SpanMode mode, const int mod[4], bool modulate) {
+__attribute__((target("avx2"))) int BlendSpanAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, SpanMode mode,
+                                                  const int mod[4], bool modulate) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i m16 = _mm256_set_epi16(short(mod[0]), short(mod[1]), short(mod[2]), short(mod[3]), short(mod[0]),
-                                       short(mod[1]), short(mod[2]), short(mod[3]), short(mod[0]), short(mod[1]),
-                                       short(mod[2]), short(mod[3]), short(mod[0]), short(mod[1]), short(mod[2]),
-                                       short(mod[3]));
+  const __m256i m16 =
+      _mm256_set_epi16(short(mod[0]), short(mod[1]), short(mod[2]), short(mod[3]), short(mod[0]), short(mod[1]),
+                       short(mod[2]), short(mod[3]), short(mod[0]), short(mod[1]), short(mod[2]), short(mod[3]),
+                       short(mod[0]), short(mod[1]), short(mod[2]), short(mod[3]));
   const __m256i c256 = _mm256_set1_epi16(256);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
@@ -330,16 +330,16 @@ void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, SpanMode mod
     ahi = _mm_add_epi16(ahi, _mm_srli_epi16(ahi, 7));
     __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     if (mode == SpanMode::Add) {
-      __m128i add = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(lo, alo), 8),
-                                     _mm_srli_epi16(_mm_mullo_epi16(hi, ahi), 8));
+      __m128i add =
+          _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(lo, alo), 8), _mm_srli_epi16(_mm_mullo_epi16(hi, ahi), 8));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_adds_epu8(dp, add), opaque));
       continue;
     }
     __m128i dlo = _mm_unpacklo_epi8(dp, zero), dhi = _mm_unpackhi_epi8(dp, zero);
-    __m128i rlo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(lo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c256, alo))), 8);
-    __m128i rhi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(hi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c256, ahi))), 8);
+    __m128i rlo =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c256, alo))), 8);
+    __m128i rhi =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c256, ahi))), 8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(rlo, rhi), opaque));
   }
 #endif
@@ -432,15 +432,18 @@ bool DrawUprightQuad(const Target& target, const States& states, const Texture* 
   const Rgba diffuse = Unpack(v[0].diffuse);
   const bool texArgs = states.colorArg1 == Arg::Texture && states.colorArg2 != Arg::Texture;
   const bool colorModulate = states.colorOp == Op::Modulate && texArgs;
-  const bool alphaModulate = states.alphaOp == Op::Modulate && states.alphaArg1 == Arg::Texture &&
-                             states.alphaArg2 != Arg::Texture;
+  const bool alphaModulate =
+      states.alphaOp == Op::Modulate && states.alphaArg1 == Arg::Texture && states.alphaArg2 != Arg::Texture;
   const bool alphaTexture = states.alphaOp == Op::SelectArg1 && states.alphaArg1 == Arg::Texture;
   bool spans = colorModulate && (alphaModulate || alphaTexture);
   SpanMode mode = SpanMode::Opaque;
   if (states.blend) {
-    if (states.src == Blend::SrcAlpha && states.dst == Blend::InvSrcAlpha) mode = SpanMode::Alpha;
-    else if (states.src == Blend::SrcAlpha && states.dst == Blend::One) mode = SpanMode::Add;
-    else spans = false;
+    if (states.src == Blend::SrcAlpha && states.dst == Blend::InvSrcAlpha)
+      mode = SpanMode::Alpha;
+    else if (states.src == Blend::SrcAlpha && states.dst == Blend::One)
+      mode = SpanMode::Add;
+    else
+      spans = false;
   }
   const int mod[4] = {alphaModulate ? Scale256(diffuse.a) : 256, Scale256(diffuse.r), Scale256(diffuse.g),
                       Scale256(diffuse.b)};

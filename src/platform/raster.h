@@ -18,7 +18,18 @@ struct Texture {
   const std::uint32_t* texels = nullptr;  // 0xAARRGGBB
 };
 
-enum class Blend : std::uint8_t { Zero, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha, DestAlpha, InvDestAlpha, DestColor, InvDestColor };
+enum class Blend : std::uint8_t {
+  Zero,
+  One,
+  SrcColor,
+  InvSrcColor,
+  SrcAlpha,
+  InvSrcAlpha,
+  DestAlpha,
+  InvDestAlpha,
+  DestColor,
+  InvDestColor
+};
 enum class Op : std::uint8_t { Disable, SelectArg1, SelectArg2, Modulate, Modulate2x, Modulate4x, Add };
 enum class Arg : std::uint8_t { Diffuse, Current, Texture };
 enum class Cull : std::uint8_t { None, Clockwise, CounterClockwise };
@@ -46,8 +57,8 @@ struct Target {
 
 // Draws one triangle. `texture` may be null (the texture stage then reads as
 // opaque white, as an unbound stage does).
-void DrawTriangle(const Target& target, const States& states, const Texture* texture, const Vertex& a,
-                  const Vertex& b, const Vertex& c);
+void DrawTriangle(const Target& target, const States& states, const Texture* texture, const Vertex& a, const Vertex& b,
+                  const Vertex& c);
 
 // Draws a two-triangle fan that is an upright rectangle in fan order with one
 // colour, one depth and texture coordinates that follow the axes (every

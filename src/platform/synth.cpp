@@ -16,12 +16,14 @@ constexpr int kMidiChannels = 16;
 // Channels above the sixteen that play hold one instrument each, never a
 // note: a selected instrument keeps its samples loaded.
 constexpr int kAllChannels = 256;
-constexpr int kFadeFrames = 64;          // a cut WAV ramps down instead of clicking
+constexpr int kFadeFrames = 64;  // a cut WAV ramps down instead of clicking
 constexpr std::int64_t kMinLoopFrames = kRate / 1000;
 constexpr std::size_t kMaxPending = 4096;
 constexpr std::size_t kMaxSecondary = 64;
 
-fluid_synth_t* Fs(const std::atomic<void*>& p) { return static_cast<fluid_synth_t*>(p.load(std::memory_order_acquire)); }
+fluid_synth_t* Fs(const std::atomic<void*>& p) {
+  return static_cast<fluid_synth_t*>(p.load(std::memory_order_acquire));
+}
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -32,8 +34,8 @@ bool FileExists(const std::string& path) {
 
 struct Engine::Voice {
   Play play;
-  std::int64_t pos = 0;        // next frame of the sound
-  std::size_t next = 0;        // next MIDI event
+  std::int64_t pos = 0;  // next frame of the sound
+  std::size_t next = 0;  // next MIDI event
   std::uint32_t repeatsLeft = 0;
   std::bitset<128> notes[kMidiChannels];
   std::uint16_t channels = 0;  // channels this instance has written to
@@ -225,8 +227,7 @@ void Engine::Send(Voice& v, const midi::Event& e) {
     case 0xE0:
       if (s) fluid_synth_pitch_bend(s, ch, e.data1 | (e.data2 << 7));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

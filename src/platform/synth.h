@@ -24,16 +24,16 @@ constexpr std::uint32_t kRepeatForever = 0xFFFFFFFFu;
 // One loaded file's audio; immutable once loaded, shared with the audio thread.
 struct Sound {
   bool isMidi = false;
-  midi::Song song;           // MIDI
-  std::vector<float> wave;   // WAV: interleaved stereo at kRate
+  midi::Song song;          // MIDI
+  std::vector<float> wave;  // WAV: interleaved stereo at kRate
   std::int64_t lengthFrames = 0;
 };
 
 // How one instance plays: its passes and the part that repeats.
 struct Play {
   std::shared_ptr<const Sound> sound;
-  std::uint32_t repeats = 0;     // extra passes; kRepeatForever: without end
-  std::int64_t loopStart = 0;    // frames; the repeated part
+  std::uint32_t repeats = 0;   // extra passes; kRepeatForever: without end
+  std::int64_t loopStart = 0;  // frames; the repeated part
   std::int64_t loopEnd = 0;
 };
 
@@ -107,7 +107,7 @@ class Engine {
   std::vector<std::shared_ptr<const Sound>> finished_;  // MIDI instances that ended
 
   // audio thread (after start-up)
-  void* settings_ = nullptr;  // fluid_settings_t
+  void* settings_ = nullptr;           // fluid_settings_t
   std::atomic<void*> synth_{nullptr};  // fluid_synth_t; the callback may run before it is set
   int sfont_ = -1;
   std::unique_ptr<Voice> primary_;

@@ -40,9 +40,9 @@ struct DictFreer {
   void operator()(AVDictionary* d) const { av_dict_free(&d); }
 };
 
-constexpr std::size_t kAhead = 4;               // pictures the worker keeps ready
-constexpr int kMaxBadPackets = 256;             // packets in a row that fail to decode
-constexpr int kMaxPacketsPerPicture = 4096;     // packets read without a picture coming out
+constexpr std::size_t kAhead = 4;                // pictures the worker keeps ready
+constexpr int kMaxBadPackets = 256;              // packets in a row that fail to decode
+constexpr int kMaxPacketsPerPicture = 4096;      // packets read without a picture coming out
 constexpr std::int64_t kDefaultFrameUs = 40000;  // 25 frames a second
 
 bool SideOk(int n) { return n > 0 && n <= Decoder::kMaxSide; }

@@ -23,10 +23,8 @@ bool Fail(std::string* error, const char* why) {
 
 float Sample(const std::uint8_t* p, int bits, bool isFloat) {
   switch (bits) {
-    case 8:
-      return (static_cast<int>(p[0]) - 128) / 128.0f;
-    case 16:
-      return static_cast<std::int16_t>(Le(p, 2)) / 32768.0f;
+    case 8: return (static_cast<int>(p[0]) - 128) / 128.0f;
+    case 16: return static_cast<std::int16_t>(Le(p, 2)) / 32768.0f;
     case 24: {
       std::int32_t v = static_cast<std::int32_t>(Le(p, 3) << 8) >> 8;
       return v / 8388608.0f;
@@ -114,7 +112,8 @@ bool Parse(const std::uint8_t* data, std::size_t size, int outRate, Sound& out, 
   if (tag != 1 && !isFloat) return Fail(error, "not PCM");
   if (channels < 1 || channels > 2) return Fail(error, "only mono and stereo");
   if (rate < kMinRate || rate > kMaxRate) return Fail(error, "unsupported rate");
-  if (isFloat ? bits != 32 : (bits != 8 && bits != 16 && bits != 24 && bits != 32)) return Fail(error, "unsupported sample size");
+  if (isFloat ? bits != 32 : (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    return Fail(error, "unsupported sample size");
   const std::uint32_t frameBytes = static_cast<std::uint32_t>(channels) * (bits / 8);
   if (blockAlign != frameBytes) return Fail(error, "bad block alignment");
 

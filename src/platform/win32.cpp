@@ -80,8 +80,7 @@ void PumpEvents() {
       case plat::backend::EventType::FocusGained:
         if (g_windowExists) Post(kMainWindow, WM_ACTIVATEAPP, TRUE, 0);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -163,8 +162,8 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
   return 1;
 }
 
-HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR caption, DWORD, int, int, int w, int h, HWND, HMENU,
-                     HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR caption, DWORD, int, int, int w, int h, HWND, HMENU, HINSTANCE,
+                     LPVOID) {
   if (!g_class.registered || !className || g_class.name != className || g_windowExists) return nullptr;
   plat::backend::IconImage icon;
   if (g_class.icon == reinterpret_cast<HICON>(&g_icon) && !g_icon.argb.empty()) {

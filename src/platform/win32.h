@@ -186,8 +186,8 @@ int ShowCursor(BOOL show);
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
 // Only one top-level window exists; the backend shows it full screen.
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style, int x, int y, int w,
-                     int h, HWND parent, HMENU menu, HINSTANCE inst, LPVOID param);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style, int x, int y, int w, int h,
+                     HWND parent, HMENU menu, HINSTANCE inst, LPVOID param);
 BOOL ShowWindow(HWND hwnd, int show);
 BOOL UpdateWindow(HWND hwnd);
 // Sends WM_DESTROY to the window procedure at once, then closes the OS window.

@@ -33,9 +33,7 @@ void SetCellU(SpriteQuad& q, int frame) {
 
 D3DCOLOR BlockColor(int alpha) { return (static_cast<D3DCOLOR>(alpha & 0xFF) << 24) | 0xFFFFFFu; }
 
-bool PushedByPart(int i) {
-  return QuadsOverlap(g_ObjectQuads[i], g_InsetObjectVsPart, g_PartQuad, g_InsetPart);
-}
+bool PushedByPart(int i) { return QuadsOverlap(g_ObjectQuads[i], g_InsetObjectVsPart, g_PartQuad, g_InsetPart); }
 
 // A pushed object: the push sound, the hit animation, its glow, and the
 // chance to knock others over.
@@ -185,17 +183,10 @@ bool QuadsOverlap(const SpriteQuad& a, RECT insetA, const SpriteQuad& b, RECT in
 
 void UpdateObject(int i, float rise, float drift, float pushX, float pushY) {
   switch (g_ObjState[i]) {
-    case ObjRising:
-      UpdateRising(i, rise, drift, pushX, pushY);
-      break;
-    case ObjSinking:
-      UpdateSinking(i);
-      break;
-    case ObjFalling:
-      UpdateFalling(i);
-      break;
-    default:
-      break;
+    case ObjRising: UpdateRising(i, rise, drift, pushX, pushY); break;
+    case ObjSinking: UpdateSinking(i); break;
+    case ObjFalling: UpdateFalling(i); break;
+    default: break;
   }
 }
 

@@ -50,10 +50,14 @@ void RetryMenuHandleInput(HWND hwnd) {
     const InputState& r = g_Input[i];
     if (g_Now - g_WalkTime >= 300) {
       int step = 0;
-      if (r.Up != 0 && g_RetryMenuItem > 0) step = -1;
-      else if (r.Down != 0 && g_RetryMenuItem < 2) step = 1;
-      else if (r.Left != 0 && g_RetryMenuItem > 0) step = -1;
-      else if (r.Right != 0 && g_RetryMenuItem < 2) step = 1;
+      if (r.Up != 0 && g_RetryMenuItem > 0)
+        step = -1;
+      else if (r.Down != 0 && g_RetryMenuItem < 2)
+        step = 1;
+      else if (r.Left != 0 && g_RetryMenuItem > 0)
+        step = -1;
+      else if (r.Right != 0 && g_RetryMenuItem < 2)
+        step = 1;
       if (step != 0) {
         g_RetryMenuItem += step;
         g_RetryMenuPointerY += 5.0f * static_cast<float>(step);
@@ -61,9 +65,12 @@ void RetryMenuHandleInput(HWND hwnd) {
       }
     }
     if (r.Start != 0) {
-      if (g_RetryMenuItem == 0) g_FrameNo = 2;
-      else if (g_RetryMenuItem == 1) g_FrameNo = 0;
-      else if (g_RetryMenuItem == 2) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+      if (g_RetryMenuItem == 0)
+        g_FrameNo = 2;
+      else if (g_RetryMenuItem == 1)
+        g_FrameNo = 0;
+      else if (g_RetryMenuItem == 2)
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
       return;
     }
   }

@@ -420,8 +420,10 @@ void PlayRun(HWND) {
     if (g_BgmCounter++ == 0) PlayMusic(kMusicSlot[g_Stage]);
   }
 
-  if (g_IntroCount > 0) g_IntroCount -= 2;
-  else g_IntroCount = 0;
+  if (g_IntroCount > 0)
+    g_IntroCount -= 2;
+  else
+    g_IntroCount = 0;
 
   // One clock read serves every periodic step of the frame, so all of them
   // see the same instant, taken before any of them runs.

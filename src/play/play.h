@@ -12,12 +12,12 @@ constexpr int kTouchParticles = 19;
 
 // States of a rising object.
 enum ObjectState {
-  ObjRising = 0,    // moving up; can be pushed and collide
-  ObjSinking = 1,   // reached the top line; sinks back out
-  ObjFalling = 2,   // knocked by a collision; falls and scores
-  ObjEscaped = 3,   // a sinking object left the field
-  ObjCleared = 4,   // a falling object landed
-  ObjCounted = 6,   // an escaped object the frame has counted
+  ObjRising = 0,   // moving up; can be pushed and collide
+  ObjSinking = 1,  // reached the top line; sinks back out
+  ObjFalling = 2,  // knocked by a collision; falls and scores
+  ObjEscaped = 3,  // a sinking object left the field
+  ObjCleared = 4,  // a falling object landed
+  ObjCounted = 6,  // an escaped object the frame has counted
 };
 
 // How a schedule row reads the play clock.
@@ -38,7 +38,7 @@ struct ParticlePos {
 extern const ReleaseRow* const ReleaseSchedule[3];
 extern const int ReleaseRowCount[3];  // 44, 58, 64
 extern const float* const StartX[3];
-extern const int StartXCount[3];      // 50, 58, 64
+extern const int StartXCount[3];  // 50, 58, 64
 // Steps every object of the stage that is due, in slot order.
 void ReleaseObjects();
 // Whether a row is due under the current play clock and state.

@@ -76,9 +76,12 @@ void PlayHandleInput() {
     }
     if (g_KeyState[VK_F1] & 0x80) g_FrameNo = 0;
     if (g_KeyState[VK_F2] & 0x80) {
-      if (g_Stage == 0) g_FrameNo = 26;
-      else if (g_Stage == 1) g_FrameNo = 28;
-      else if (g_Stage == 2) g_FrameNo = 30;
+      if (g_Stage == 0)
+        g_FrameNo = 26;
+      else if (g_Stage == 1)
+        g_FrameNo = 28;
+      else if (g_Stage == 2)
+        g_FrameNo = 30;
     }
   }
 }

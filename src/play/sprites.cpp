@@ -48,9 +48,7 @@ void DrawPlayerSwing() { PlaceAndDraw(g_PlayerQuad, 60.0f, 60.0f, 420.0f + g_Pla
 
 void DrawObjectTest() { PlaceAndDraw(g_ObjectTestQuad, 32.0f, 32.0f, 420.0f, 400.0f, 3); }
 
-void DrawPart() {
-  PlaceAndDraw(g_PartQuad, 32.0f, 32.0f, 420.0f + g_PlayerDX, 250.0f + g_PartDY, 5);
-}
+void DrawPart() { PlaceAndDraw(g_PartQuad, 32.0f, 32.0f, 420.0f + g_PlayerDX, 250.0f + g_PartDY, 5); }
 
 // One quad serves all seven icons: each call moves it to its own x.
 void DrawBottomIcon1() { DrawBottomIconAt(250.0f); }
@@ -79,9 +77,7 @@ void DrawHitEffect(float halfW, float halfH, float cx, float cy, int i) {
 void DrawStaticPart(int n) { DrawQuad(g_StaticQuads[n], 5); }
 void DrawStaticGauge(int n) { DrawQuad(g_StaticQuads[n], 6); }
 
-void RetryMenuDrawPointer() {
-  PlaceAndDraw(g_ScreenQuad, 16.0f, 16.0f, 230.0f, 195.0f + g_RetryMenuPointerY, 15);
-}
+void RetryMenuDrawPointer() { PlaceAndDraw(g_ScreenQuad, 16.0f, 16.0f, 230.0f, 195.0f + g_RetryMenuPointerY, 15); }
 
 void DrawBlock(float x, float y, int n) { PlaceAndDraw(g_BlockQuads[n], 16.0f, 16.0f, x, y, 5); }
 

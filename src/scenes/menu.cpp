@@ -4,13 +4,13 @@
 // Button2 of the first device puts everything back; Space goes to the title.
 #include "shell/shell.h"
 
-int g_MenuRow;               // 0 level row, 1 high-score row, 2 exit row
-DWORD g_MenuRowTime;         // g_Now of the last row move
-int g_MenuColumnMode;        // 1 while the pointer is in the level column
-int g_MenuLevel;             // 0 easy, 1 normal, 2 hard
-DWORD g_MenuColumnTime;      // g_Now of the last column move
-float g_MenuPointerX;        // offset of the pointer from x 40
-float g_MenuPointerY;        // offset of the pointer from y 50
+int g_MenuRow;           // 0 level row, 1 high-score row, 2 exit row
+DWORD g_MenuRowTime;     // g_Now of the last row move
+int g_MenuColumnMode;    // 1 while the pointer is in the level column
+int g_MenuLevel;         // 0 easy, 1 normal, 2 hard
+DWORD g_MenuColumnTime;  // g_Now of the last column move
+float g_MenuPointerX;    // offset of the pointer from x 40
+float g_MenuPointerY;    // offset of the pointer from y 50
 
 constexpr DWORD kMenuMoveMs = 400;
 
@@ -71,11 +71,8 @@ void MenuHandleInput(HWND) {
           case 1:
             g_FrameNo = 16;  // no high-score screen: the menu starts again
             break;
-          case 2:
-            g_FrameNo = 0;
-            break;
-          default:
-            break;
+          case 2: g_FrameNo = 0; break;
+          default: break;
         }
         return;
       }
@@ -99,9 +96,7 @@ void MenuHandleInput(HWND) {
   }
 }
 
-void MenuDrawPointer() {
-  MenuDrawSprite(16, 16, 40.0f + g_MenuPointerX, 50.0f + g_MenuPointerY, 9);
-}
+void MenuDrawPointer() { MenuDrawSprite(16, 16, 40.0f + g_MenuPointerX, 50.0f + g_MenuPointerY, 9); }
 
 void MenuRun(HWND hwnd) {
   g_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);

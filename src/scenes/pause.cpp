@@ -3,9 +3,9 @@
 // the run does not call them.
 #include "shell/shell.h"
 
-int g_PauseCursor;       // item 0 to 2
-DWORD g_PauseLastMove;   // g_Now of the last cursor move
-float g_PausePointerY;   // pointer offset from y 195: 0, 40 or 80
+int g_PauseCursor;      // item 0 to 2
+DWORD g_PauseLastMove;  // g_Now of the last cursor move
+float g_PausePointerY;  // pointer offset from y 195: 0, 40 or 80
 
 constexpr DWORD kPauseMoveMs = 300;
 
@@ -60,9 +60,7 @@ void PauseHandleInput() {
   }
 }
 
-void PauseDrawPointer() {
-  PauseDrawSprite(16, 16, 230, 195.0f + g_PausePointerY, 6);
-}
+void PauseDrawPointer() { PauseDrawSprite(16, 16, 230, 195.0f + g_PausePointerY, 6); }
 
 void PauseRun(HWND) {
   PauseDrawSprite(320, 240, 320, 240, 0);

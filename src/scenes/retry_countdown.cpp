@@ -6,17 +6,17 @@
 
 #include "shell/shell.h"
 
-int g_RetrySeconds;          // seconds left; the number shown
-int g_RetryHundredths;       // steps left in the current second, 99 down to 0
-DWORD g_RetryTick;           // time of the last countdown step
-int g_RetryGameOver;         // 1 once the count has run out (never reset)
-int g_RetryDevice;           // the device whose record is read
+int g_RetrySeconds;     // seconds left; the number shown
+int g_RetryHundredths;  // steps left in the current second, 99 down to 0
+DWORD g_RetryTick;      // time of the last countdown step
+int g_RetryGameOver;    // 1 once the count has run out (never reset)
+int g_RetryDevice;      // the device whose record is read
 float g_RetryTileX[4];
 float g_RetryTileY[4];
-float g_RetryGlyphX[7];      // left edge of each glyph
-float g_RetryGlyphY;         // top edge of the glyph row
-float g_RetryFallSpeed;      // pixels per frame, downwards positive
-float g_RetrySpreadStep;     // sideways step of a glyph per frame
+float g_RetryGlyphX[7];   // left edge of each glyph
+float g_RetryGlyphY;      // top edge of the glyph row
+float g_RetryFallSpeed;   // pixels per frame, downwards positive
+float g_RetrySpreadStep;  // sideways step of a glyph per frame
 
 // extern: a const table would otherwise stay inside this file.
 extern const char* const g_GameOverGlyphs[7];

@@ -6,9 +6,9 @@
 
 float g_ScoreTileX[4];  // top-left corners of the four background tiles
 float g_ScoreTileY[4];
-int g_ScorePresses;     // Button1 presses counted since the init
-int g_ScoreDevice;      // the device whose Button1 counts: always the first
-ID3DXFont* g_ScoreFont;  // the rank letter's font
+int g_ScorePresses;         // Button1 presses counted since the init
+int g_ScoreDevice;          // the device whose Button1 counts: always the first
+ID3DXFont* g_ScoreFont;     // the rank letter's font
 char g_ScoreTextBuf[1024];  // as large as wsprintfA may write
 
 // Upper bounds of the letters F, E, D, C, B and A for each stage; a bound

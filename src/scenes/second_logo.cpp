@@ -6,9 +6,7 @@
 int g_SecondLogoAlpha;     // opacity of the picture, 0 to 255 in steps of 3
 int g_SecondLogoStep = 3;  // +3 while fading in, -3 while fading out
 
-static D3DCOLOR SecondLogoFadeColor(int alpha) {
-  return (static_cast<D3DCOLOR>(alpha & 0xFF) << 24) | 0x00FFFFFF;
-}
+static D3DCOLOR SecondLogoFadeColor(int alpha) { return (static_cast<D3DCOLOR>(alpha & 0xFF) << 24) | 0x00FFFFFF; }
 
 void SecondLogoInit(HWND hwnd) {
   SetSpriteRenderStates();

@@ -12,8 +12,7 @@ constexpr float kStaffStopScroll = 2060.0f;
 // One 640 x 1050 half of the credits, centred at (320, cy - scroll), with the
 // given texture coordinates at its corners (top-left, top-right,
 // bottom-right, bottom-left).
-void StaffRollDrawStrip(float cy, float u0, float v0, float u1, float v1, float u2, float v2, float u3,
-                        float v3) {
+void StaffRollDrawStrip(float cy, float u0, float v0, float u1, float v1, float u2, float v2, float u3, float v3) {
   PlaceQuad(g_ScreenQuad, g_UnitQuad, 320.0f, 525.0f, 320.0f, cy - g_StaffScroll);
   SpriteVertex* v = g_ScreenQuad.v;
   v[0].u = u0;

@@ -12,17 +12,17 @@
 // The variables of one conversation. The ending uses neither the mode, the
 // narration index nor the two effect flags (it is always in dialogue).
 struct StoryState {
-  std::int32_t DeviceIndex;   // device whose buttons turn the pages: always 0
-  std::int32_t Page;          // 0 before the first page turn, then 1 to the last page
-  std::int32_t DialogueMode;  // 0: the narration is shown; otherwise label and line
+  std::int32_t DeviceIndex;       // device whose buttons turn the pages: always 0
+  std::int32_t Page;              // 0 before the first page turn, then 1 to the last page
+  std::int32_t DialogueMode;      // 0: the narration is shown; otherwise label and line
   std::int32_t Red, Green, Blue;  // speaker colour
   std::int8_t NarrationIndex;
-  std::int32_t RingPending;   // 1: the next run frame plays the ringing
-  std::int32_t PushPending;   // 1: the next run frame plays the hang-up beep
+  std::int32_t RingPending;  // 1: the next run frame plays the ringing
+  std::int32_t PushPending;  // 1: the next run frame plays the hang-up beep
   const char* Speaker;
   const char* Line;
-  std::int32_t LeftFace;      // 0-3 cells of the left sheet; anything else hidden
-  std::int32_t RightFace;     // 0, 1, 2, 4 = cells 0-3 of the right sheet; else hidden
+  std::int32_t LeftFace;   // 0-3 cells of the left sheet; anything else hidden
+  std::int32_t RightFace;  // 0, 1, 2, 4 = cells 0-3 of the right sheet; else hidden
 };
 
 extern StoryState g_Story1State;
@@ -47,7 +47,7 @@ extern const StorySpeaker kStorySupure;   // "スプレ"
 extern const StorySpeaker kStoryBoth;     // "ﾗｲ＆ｽﾌﾟﾚ"
 
 constexpr std::int32_t kFaceHidden = 5;
-constexpr std::int32_t kFaceKeep = -1;     // a page entry that leaves a face as it was
+constexpr std::int32_t kFaceKeep = -1;  // a page entry that leaves a face as it was
 constexpr std::int32_t kNoNarration = -1;
 
 enum StoryEffect : std::int32_t { kNoEffect = 0, kRingEffect = 1, kPushEffect = 2 };
@@ -66,15 +66,15 @@ struct StoryPage {
 // Everything that tells one conversation from another.
 struct StoryScript {
   StoryState* State;
-  const StoryPage* Pages;   // page entry n is Pages[n - 1]
+  const StoryPage* Pages;  // page entry n is Pages[n - 1]
   int PageCount;
   const char* const* Narration;  // null for the ending
   int NarrationCount;
-  bool Ending;              // always dialogue, no narration, no effects
+  bool Ending;  // always dialogue, no narration, no effects
   std::int32_t StartDialogueMode;
   std::int32_t StartRing;
   int MusicSlot;
-  int Stage;                // g_Stage stored by the end step
+  int Stage;  // g_Stage stored by the end step
   std::uint8_t RunScene;
   std::uint8_t NextScene;
   void (*DrawScreen)(float halfW, float halfH, float cx, float cy, int slot);
@@ -186,6 +186,7 @@ inline void StoryLineShapeDiffers() {}
 template <std::size_t N>
 consteval const char* StoryLine(int bytes, const char* pattern, const char (&text)[N]) {
   if (static_cast<int>(N) != bytes + 1) StoryLineShapeDiffers();  // byte length
-  if (!StoryShapesEqual(StoryShapeOf(text), StoryShapeFromPattern(bytes, pattern))) StoryLineShapeDiffers();  // rows or tabs
+  if (!StoryShapesEqual(StoryShapeOf(text), StoryShapeFromPattern(bytes, pattern)))
+    StoryLineShapeDiffers();  // rows or tabs
   return text;
 }

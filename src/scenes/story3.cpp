@@ -73,8 +73,8 @@ const StoryPage g_Story3Pages[22] = {
 // Page 0: ライ comes home from work. Drawn over whatever label and line the
 // state holds, in ライ's colour, until the first page turn.
 extern const char* const g_Story3FixedLine = StoryLine(61, "0,6",
-    "ふぅ～、今日もよく働いたなぁ。\n"
-    "\t\t\t\t\t\tちょっとお茶でも飲むか。");
+                                                       "ふぅ～、今日もよく働いたなぁ。\n"
+                                                       "\t\t\t\t\t\tちょっとお茶でも飲むか。");
 
 static void Story3DrawFixedPage() {
   const D3DCOLOR rai = 0xFF000000u | (255u << 16) | (150u << 8) | 0u;

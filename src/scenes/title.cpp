@@ -3,17 +3,17 @@
 // with Button1.
 #include "shell/shell.h"
 
-int g_TitleCursor;             // 0 "PROLOGUE", 1 "PLAY", 2 "EXIT"
-float g_TitlePointerY;         // 30 + 40 * cursor
-DWORD g_TitleLastMove;         // g_Now at the last cursor step
-DWORD g_TitleNow;              // the clock as the run read it this frame
-DWORD g_TitleAnimTime;         // last pointer animation step; kept across visits
-int g_TitleAnimFrame;          // pointer cell, 0 or 1; kept across visits
-int g_TitleEnterCount;         // frames in which a confirmation was acted on
-int g_TitlePlayDelay;          // frames since "PLAY" was confirmed, 0 = not yet
-int g_TitlePrologueDelay;      // the same for "PROLOGUE"
+int g_TitleCursor;         // 0 "PROLOGUE", 1 "PLAY", 2 "EXIT"
+float g_TitlePointerY;     // 30 + 40 * cursor
+DWORD g_TitleLastMove;     // g_Now at the last cursor step
+DWORD g_TitleNow;          // the clock as the run read it this frame
+DWORD g_TitleAnimTime;     // last pointer animation step; kept across visits
+int g_TitleAnimFrame;      // pointer cell, 0 or 1; kept across visits
+int g_TitleEnterCount;     // frames in which a confirmation was acted on
+int g_TitlePlayDelay;      // frames since "PLAY" was confirmed, 0 = not yet
+int g_TitlePrologueDelay;  // the same for "PROLOGUE"
 ID3DXFont* g_TitleFont;
-char g_TitleTextBuf[1024];     // as large as wsprintfA may write
+char g_TitleTextBuf[1024];  // as large as wsprintfA may write
 
 constexpr int kTitleDelayFrames = 70;
 constexpr DWORD kTitleCursorStepMs = 300;
@@ -48,9 +48,7 @@ void TitleHandleInput(HWND hwnd) {
       if (g_TitleEnterCount == 0) PlayEffect(3);
       ++g_TitleEnterCount;
       switch (g_TitleCursor) {
-        case 0:
-          g_TitlePrologueDelay += 1;
-          break;
+        case 0: g_TitlePrologueDelay += 1; break;
         case 1:
           g_Stage = 0;
           g_TitlePlayDelay += 1;

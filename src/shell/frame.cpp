@@ -34,24 +34,24 @@ struct Scene {
 
 // Indexed by g_FrameNo / 2; numbers past the table have no scene.
 constexpr Scene kScenes[] = {
-    {TitleInit, TitleRun},                      // 0
-    {PlayInit, PlayRun},                        // 2
-    {nullptr, nullptr},                         // 4
-    {nullptr, nullptr},                         // 6
-    {ClearInit, ClearRun},                      // 8
-    {SecondLogoInit, SecondLogoRun},            // 10
-    {MovieInit, MovieRun},                      // 12
-    {FirstLogoInit, FirstLogoRun},              // 14
-    {MenuInit, MenuRun},                        // 16
-    {ScoreInit, ScoreRun},                      // 18
-    {PauseInit, PauseRun},                      // 20
-    {PrologueInit, PrologueRun},                // 22
-    {Story1Init, Story1Run},                    // 24
-    {Story2Init, Story2Run},                    // 26
-    {Story3Init, Story3Run},                    // 28
-    {Story4Init, Story4Run},                    // 30
-    {StaffRollInit, StaffRollRun},              // 32
-    {RetryCountdownInit, RetryCountdownRun},    // 34
+    {TitleInit, TitleRun},                    // 0
+    {PlayInit, PlayRun},                      // 2
+    {nullptr, nullptr},                       // 4
+    {nullptr, nullptr},                       // 6
+    {ClearInit, ClearRun},                    // 8
+    {SecondLogoInit, SecondLogoRun},          // 10
+    {MovieInit, MovieRun},                    // 12
+    {FirstLogoInit, FirstLogoRun},            // 14
+    {MenuInit, MenuRun},                      // 16
+    {ScoreInit, ScoreRun},                    // 18
+    {PauseInit, PauseRun},                    // 20
+    {PrologueInit, PrologueRun},              // 22
+    {Story1Init, Story1Run},                  // 24
+    {Story2Init, Story2Run},                  // 26
+    {Story3Init, Story3Run},                  // 28
+    {Story4Init, Story4Run},                  // 30
+    {StaffRollInit, StaffRollRun},            // 32
+    {RetryCountdownInit, RetryCountdownRun},  // 34
 };
 constexpr int kSceneCount = sizeof(kScenes) / sizeof(kScenes[0]);
 
@@ -90,17 +90,12 @@ BOOL InitWindow(HINSTANCE inst, int show) {
 
 LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    case WM_SETCURSOR:
-      SetCursor(nullptr);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_SETCURSOR: SetCursor(nullptr); return 0;
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) PostMessageA(hwnd, WM_CLOSE, 0, 0);
       return 0;
-    default:
-      return DefWindowProcA(hwnd, message, wParam, lParam);
+    default: return DefWindowProcA(hwnd, message, wParam, lParam);
   }
 }
 

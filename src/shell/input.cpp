@@ -55,10 +55,8 @@ DIACTIONFORMATA g_ActionFormat = {};
 constexpr int kMaxReacquire = 3;
 
 BOOL CALLBACK OnInputDevice(LPCDIDEVICEINSTANCEA, LPDIRECTINPUTDEVICE8A device, DWORD, DWORD, LPVOID) {
-  if (FAILED(device->BuildActionMap(&g_ActionFormat, nullptr, 0)))
-    OutputDebugStringA("BuildActionMap Error\n");
-  if (FAILED(device->SetActionMap(&g_ActionFormat, nullptr, 0)))
-    OutputDebugStringA("SetActionMap Error\n");
+  if (FAILED(device->BuildActionMap(&g_ActionFormat, nullptr, 0))) OutputDebugStringA("BuildActionMap Error\n");
+  if (FAILED(device->SetActionMap(&g_ActionFormat, nullptr, 0))) OutputDebugStringA("SetActionMap Error\n");
   // The enumeration drops its own reference when we return.
   device->AddRef();
   g_InputDevice[g_InputDeviceCount] = device;
@@ -67,8 +65,8 @@ BOOL CALLBACK OnInputDevice(LPCDIDEVICEINSTANCEA, LPDIRECTINPUTDEVICE8A device, 
 }
 
 bool InitInput() {
-  HRESULT hr = DirectInput8Create(g_hInstance, 0x0800, IID_IDirectInput8A,
-                                  reinterpret_cast<LPVOID*>(&g_DirectInput), nullptr);
+  HRESULT hr =
+      DirectInput8Create(g_hInstance, 0x0800, IID_IDirectInput8A, reinterpret_cast<LPVOID*>(&g_DirectInput), nullptr);
   if (FAILED(hr)) OutputDebugStringA("DirectInput8Create Error\n");
 
   g_ActionFormat.dwSize = kDiActionFormatSize;

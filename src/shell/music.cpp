@@ -22,8 +22,8 @@ bool InitMusic() {
     ErrorBox(g_hWnd, "DirectMusicPerformance8オブジェクトの作成に失敗");
     return false;
   }
-  if (FAILED(g_Performance->InitAudio(nullptr, nullptr, g_hWnd, DMUS_APATH_SHARED_STEREOPLUSREVERB, 64,
-                                      DMUS_AUDIOF_ALL, nullptr))) {
+  if (FAILED(g_Performance->InitAudio(nullptr, nullptr, g_hWnd, DMUS_APATH_SHARED_STEREOPLUSREVERB, 64, DMUS_AUDIOF_ALL,
+                                      nullptr))) {
     ErrorBox(g_hWnd, "DirectMusicPerformance8の初期化に失敗");
     return false;
   }
@@ -76,8 +76,8 @@ bool LoadSegment(int slot, const char* path, bool isMidi) {
   FreeSegment(slot);
 
   WCHAR widePath[kPathChars];
-  const bool converted = path && std::strlen(path) < kPathChars &&
-                         MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, kPathChars) != 0;
+  const bool converted =
+      path && std::strlen(path) < kPathChars && MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, kPathChars) != 0;
   if (!converted || !g_Loader ||
       FAILED(g_Loader->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8, widePath,
                                           reinterpret_cast<void**>(&g_Segment[slot])))) {
@@ -103,8 +103,7 @@ bool LoadSegment(int slot, const char* path, bool isMidi) {
 
 void PlayEffect(int slot) {
   if (slot < 0 || slot >= kSegmentSlots || !g_Performance || !g_Segment[slot]) return;
-  g_Performance->PlaySegmentEx(g_Segment[slot], nullptr, nullptr, DMUS_SEGF_SECONDARY, 0, nullptr, nullptr,
-                               nullptr);
+  g_Performance->PlaySegmentEx(g_Segment[slot], nullptr, nullptr, DMUS_SEGF_SECONDARY, 0, nullptr, nullptr, nullptr);
 }
 
 void PlayMusic(int slot, IDirectMusicAudioPath8* audioPath) {

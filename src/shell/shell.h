@@ -16,16 +16,16 @@
 static_assert(sizeof("ソラ") == 5, "compile the game with -fexec-charset=CP932");
 
 // ---- frame loop ----
-extern std::uint8_t g_FrameNo;      // scene number the frame step dispatches on; 14 at start
-extern DWORD g_Now;                 // clock at the start of every frame-step call
-extern DWORD g_LastFrameTime;       // clock of the last call that passed the 15 ms guard
-extern BYTE g_KeyState[256];        // keyboard snapshot, by virtual-key code
-extern int g_NoPresent;             // non-zero while the movie plays: no present
-extern int g_PresentCount;          // presents attempted
+extern std::uint8_t g_FrameNo;  // scene number the frame step dispatches on; 14 at start
+extern DWORD g_Now;             // clock at the start of every frame-step call
+extern DWORD g_LastFrameTime;   // clock of the last call that passed the 15 ms guard
+extern BYTE g_KeyState[256];    // keyboard snapshot, by virtual-key code
+extern int g_NoPresent;         // non-zero while the movie plays: no present
+extern int g_PresentCount;      // presents attempted
 extern HINSTANCE g_hInstance;
 extern HWND g_hWnd;
 extern int g_Windowed;
-extern char g_WindowTitle[9];       // "ゆらぽね" in Shift-JIS
+extern char g_WindowTitle[9];  // "ゆらぽね" in Shift-JIS
 
 constexpr DWORD kFrameStepMs = 16;
 constexpr DWORD kFrameGuardMs = 15;
@@ -38,9 +38,9 @@ void ErrorBox(HWND hwnd, const char* format, ...);
 bool RectsOverlap(RECT a, RECT b);
 
 // ---- values passed between play and the scenes ----
-extern int g_Stage;          // 0 to 2
-extern int g_Score;          // the stage's score
-extern int g_EscapedCount;   // objects that escaped in the stage
+extern int g_Stage;         // 0 to 2
+extern int g_Score;         // the stage's score
+extern int g_EscapedCount;  // objects that escaped in the stage
 extern int g_StageTotal;
 // Objects that count for escapes, scoring and the result screen, by stage.
 constexpr int CountedObjects[3] = {47, 57, 63};

@@ -21,13 +21,12 @@ constexpr int kColumns = 6;
 
 // Keyed pictures and their key colours, as the scenes load them.
 std::uint32_t KeyOf(const std::string& rel) {
-  static const char* plain[] = {"img/back/pim.png",  "img/back/ulo3.png",     "img/back/mainback.png",
-                                "img/char/black.png", "img/back/ss_back.png", "img/back/play.png",
-                                "img/back/frame1.png", "img/char/gauge.png",   "img/char/effect.png",
-                                "img/back/score_back.png", "img/back/staff.png", "img/clear.png",
-                                "img/char/bback.png", "img/pause.png",        "img/gamegamen.png",
-                                "img/moji/retry.png", "img/moji/Title.png",   "img/moji/Exit.png",
-                                "img/pointer.png"};
+  static const char* plain[] = {
+      "img/back/pim.png",     "img/back/ulo3.png",       "img/back/mainback.png", "img/char/black.png",
+      "img/back/ss_back.png", "img/back/play.png",       "img/back/frame1.png",   "img/char/gauge.png",
+      "img/char/effect.png",  "img/back/score_back.png", "img/back/staff.png",    "img/clear.png",
+      "img/char/bback.png",   "img/pause.png",           "img/gamegamen.png",     "img/moji/retry.png",
+      "img/moji/Title.png",   "img/moji/Exit.png",       "img/pointer.png"};
   for (const char* p : plain)
     if (rel == p) return 0;
   if (rel == "img/back/title.png" || rel == "img/back/score_top.png") return 0xFF000000;
@@ -45,7 +44,8 @@ TEST(ContactSheet, EveryPictureDecodesAndGoesOnTheSheet) {
   const int w = kColumns * kCell, h = rows * kCell;
   std::vector<std::uint32_t> sheet(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) sheet[static_cast<std::size_t>(y) * w + x] = ((x / 12 + y / 12) % 2) ? 0xFFB8B8C0 : 0xFF7C7C88;
+    for (int x = 0; x < w; ++x)
+      sheet[static_cast<std::size_t>(y) * w + x] = ((x / 12 + y / 12) % 2) ? 0xFFB8B8C0 : 0xFF7C7C88;
   for (std::size_t i = 0; i < files.size(); ++i) {
     int pw = 0, ph = 0;
     bool alpha = false;

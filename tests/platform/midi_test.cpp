@@ -52,7 +52,9 @@ Bytes File(int format, int division, const std::vector<Bytes>& tracks) {
   return f;
 }
 
-Bytes Tempo(std::uint32_t us) { return {0xFF, 0x51, 0x03, std::uint8_t(us >> 16), std::uint8_t(us >> 8), std::uint8_t(us)}; }
+Bytes Tempo(std::uint32_t us) {
+  return {0xFF, 0x51, 0x03, std::uint8_t(us >> 16), std::uint8_t(us >> 8), std::uint8_t(us)};
+}
 
 bool Parse(const Bytes& b, plat::midi::Song& song) { return plat::midi::Parse(b.data(), b.size(), kRate, song); }
 
@@ -74,8 +76,12 @@ TEST(Midi, RunningStatusAndZeroVelocityNoteOn) {
 TEST(Midi, TempoChangesMoveLaterEventsOnly) {
   // Quarter = 0.5 s, then from tick 480 quarter = 0.25 s.
   Bytes file = File(0, 480,
-                    {Track({{0, Tempo(500000)}, {0, {0x90, 60, 100}}, {480, Tempo(250000)}, {0, {0x80, 60, 0}},
-                            {480, {0x90, 61, 100}}, {480, {0x80, 61, 0}}})});
+                    {Track({{0, Tempo(500000)},
+                            {0, {0x90, 60, 100}},
+                            {480, Tempo(250000)},
+                            {0, {0x80, 60, 0}},
+                            {480, {0x90, 61, 100}},
+                            {480, {0x80, 61, 0}}})});
   plat::midi::Song song;
   ASSERT_TRUE(Parse(file, song));
   ASSERT_EQ(song.events.size(), 4u);
@@ -142,18 +148,19 @@ const Bytes kGood = File(1, 480, {Track({{0, Tempo(500000)}}), Track({{0, {0x90,
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MidiRefuses,
-    ::testing::Values(
-        BadCase{"Empty", {}}, BadCase{"NotMidi", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0}},
-        BadCase{"HugeHeaderLength", WithHeaderField(kGood, 4, 0xFFFFFFFF, 4)},
-        BadCase{"FormatTwo", WithHeaderField(kGood, 8, 2, 2)},
-        BadCase{"NoTracks", WithHeaderField(kGood, 10, 0, 2)},
-        BadCase{"MoreTracksThanThere", WithHeaderField(kGood, 10, 3, 2)},
-        BadCase{"ZeroDivision", WithHeaderField(kGood, 12, 0, 2)},
-        BadCase{"HugeTrackLength", WithHeaderField(kGood, 18, 0xFFFFFFF0, 4)},
-        BadCase{"DataByteWithoutStatus", File(0, 480, {Track({{0, {60, 100}}})})},
-        BadCase{"RunningStatusAfterMeta", File(0, 480, {Track({{0, {0x90, 60, 100}}, {0, {0xFF, 0x01, 0}}, {0, {62, 100}}})})},
-        BadCase{"MetaLongerThanTrack", File(0, 480, {Track({{0, {0xFF, 0x01, 0x7F, 'x'}}})})},
-        BadCase{"OverlongDeltaTime", File(0, 480, {Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100}})}),
+    ::testing::Values(BadCase{"Empty", {}},
+                      BadCase{"NotMidi", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0}},
+                      BadCase{"HugeHeaderLength", WithHeaderField(kGood, 4, 0xFFFFFFFF, 4)},
+                      BadCase{"FormatTwo", WithHeaderField(kGood, 8, 2, 2)},
+                      BadCase{"NoTracks", WithHeaderField(kGood, 10, 0, 2)},
+                      BadCase{"MoreTracksThanThere", WithHeaderField(kGood, 10, 3, 2)},
+                      BadCase{"ZeroDivision", WithHeaderField(kGood, 12, 0, 2)},
+                      BadCase{"HugeTrackLength", WithHeaderField(kGood, 18, 0xFFFFFFF0, 4)},
+                      BadCase{"DataByteWithoutStatus", File(0, 480, {Track({{0, {60, 100}}})})},
+                      BadCase{"RunningStatusAfterMeta",
+                              File(0, 480, {Track({{0, {0x90, 60, 100}}, {0, {0xFF, 0x01, 0}}, {0, {62, 100}}})})},
+                      BadCase{"MetaLongerThanTrack", File(0, 480, {Track({{0, {0xFF, 0x01, 0x7F, 'x'}}})})},
+                      BadCase{"OverlongDeltaTime", File(0, 480, {Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Midi, EveryTruncationOfAGoodFileFails) {

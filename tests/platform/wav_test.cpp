@@ -75,11 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Mono8", Wave(Fmt(1, kRate, 8), {0x80, 0xC0, 0x00}), {0, 0, 0.5f, 0.5f, -1, -1}},
         FormatCase{"Stereo8", Wave(Fmt(2, kRate, 8), {0x40, 0xC0}), {-0.5f, 0.5f}},
         FormatCase{"Mono16", Wave(Fmt(1, kRate, 16), Pcm16({16384, -32768})), {0.5f, 0.5f, -1, -1}},
-        FormatCase{"Stereo16", Wave(Fmt(2, kRate, 16), Pcm16({8192, -8192, 0, 32767})),
-                   {0.25f, -0.25f, 0, 32767 / 32768.0f}},
+        FormatCase{
+            "Stereo16", Wave(Fmt(2, kRate, 16), Pcm16({8192, -8192, 0, 32767})), {0.25f, -0.25f, 0, 32767 / 32768.0f}},
         FormatCase{"OddDataSizeIsPadded", Wave(Fmt(1, kRate, 8), {0x80, 0xC0, 0x40}), {0, 0, 0.5f, 0.5f, -0.5f, -0.5f}},
-        FormatCase{"UnknownChunksAreSkipped", Wave(Fmt(1, kRate, 16), Pcm16({16384}), {'I', 'N', 'F', 'O', 1}),
-                   {0.5f, 0.5f}},
+        FormatCase{
+            "UnknownChunksAreSkipped", Wave(Fmt(1, kRate, 16), Pcm16({16384}), {'I', 'N', 'F', 'O', 1}), {0.5f, 0.5f}},
         FormatCase{"NoSamples", Wave(Fmt(2, kRate, 16), {}), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -137,25 +137,26 @@ Bytes WithBlockAlign(int align) {
   return Wave(fmt, Pcm16({1, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, WavRefuses,
-    ::testing::Values(BadCase{"Empty", {}}, BadCase{"NotRiff", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1}},
-                      BadCase{"DataLongerThanFile", WithDataLength(1000)},
-                      BadCase{"HugeDataLength", WithDataLength(0xFFFFFFF0)},
-                      BadCase{"HugeFormatLength", WithFmtLength(0xFFFFFFF0)},
-                      BadCase{"ShortFormat", Wave(Bytes{1, 0, 1, 0}, Pcm16({1}))},
-                      BadCase{"NoData", [] {
-                                Bytes f = Wave(Fmt(1, kRate, 16), {});
-                                f.resize(f.size() - 8);
-                                f[4] = static_cast<std::uint8_t>(f.size() - 8);
-                                return f;
-                              }()},
-                      BadCase{"FourChannels", Wave(Fmt(4, kRate, 16), Pcm16({1, 2, 3, 4}))},
-                      BadCase{"TwelveBits", Wave(Fmt(1, kRate, 12), Pcm16({1}))},
-                      BadCase{"RateZero", Wave(Fmt(1, 0, 16), Pcm16({1}))},
-                      BadCase{"Compressed", Wave(Fmt(1, kRate, 4, 2), {0, 0})},
-                      BadCase{"BadBlockAlign", WithBlockAlign(3)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, WavRefuses,
+                         ::testing::Values(BadCase{"Empty", {}},
+                                           BadCase{"NotRiff", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1}},
+                                           BadCase{"DataLongerThanFile", WithDataLength(1000)},
+                                           BadCase{"HugeDataLength", WithDataLength(0xFFFFFFF0)},
+                                           BadCase{"HugeFormatLength", WithFmtLength(0xFFFFFFF0)},
+                                           BadCase{"ShortFormat", Wave(Bytes{1, 0, 1, 0}, Pcm16({1}))},
+                                           BadCase{"NoData",
+                                                   [] {
+                                                     Bytes f = Wave(Fmt(1, kRate, 16), {});
+                                                     f.resize(f.size() - 8);
+                                                     f[4] = static_cast<std::uint8_t>(f.size() - 8);
+                                                     return f;
+                                                   }()},
+                                           BadCase{"FourChannels", Wave(Fmt(4, kRate, 16), Pcm16({1, 2, 3, 4}))},
+                                           BadCase{"TwelveBits", Wave(Fmt(1, kRate, 12), Pcm16({1}))},
+                                           BadCase{"RateZero", Wave(Fmt(1, 0, 16), Pcm16({1}))},
+                                           BadCase{"Compressed", Wave(Fmt(1, kRate, 4, 2), {0, 0})},
+                                           BadCase{"BadBlockAlign", WithBlockAlign(3)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Wav, EveryTruncationInsideTheChunksFails) {
   const Bytes good = Wave(Fmt(2, kRate, 16), Pcm16({1, 2, 3, 4, 5, 6}));

@@ -23,9 +23,12 @@ struct ScriptEvent {
 };
 
 inline void ApplyEvent(const ScriptEvent& e) {
-  if (e.hold == 0) harness::PressKey(e.vk);
-  else if (e.hold < 0) harness::ReleaseKey(e.vk);
-  else harness::TapKey(e.vk, static_cast<std::uint32_t>(e.hold));
+  if (e.hold == 0)
+    harness::PressKey(e.vk);
+  else if (e.hold < 0)
+    harness::ReleaseKey(e.vk);
+  else
+    harness::TapKey(e.vk, static_cast<std::uint32_t>(e.hold));
 }
 
 struct Bot {
@@ -52,9 +55,7 @@ struct Bot {
     }
   }
 
-  static bool InField(int i) {
-    return g_ObjPos[i].y > 165.0f && g_ObjPos[i].y < 455.0f;
-  }
+  static bool InField(int i) { return g_ObjPos[i].y > 165.0f && g_ObjPos[i].y < 455.0f; }
 
   int Released() const { return ReleaseRowCount[g_Stage]; }
 

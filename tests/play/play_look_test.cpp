@@ -17,7 +17,8 @@ TEST(PlayLook, IntroPlayAndClear) {
   auto r = playtest::RunPlay(0, [&](int f) {
     bot.Step(f);
     const bool rendered = plat::headless::RenderEnabled();
-    RenderNextFrame(f == 29 || f == 59 || f == 99 || (f > 3000 && shots < 3) || (clearShot == 0 && g_ClearAlpha >= 200));
+    RenderNextFrame(f == 29 || f == 59 || f == 99 || (f > 3000 && shots < 3) ||
+                    (clearShot == 0 && g_ClearAlpha >= 200));
     if (f == 30) harness::SaveScreen("play_intro");
     if (f == 60) harness::SaveScreen("play_intro_fade");
     if (f == 100) harness::SaveScreen("play_start");

@@ -48,8 +48,7 @@ TEST(QuadsOverlap, EdgesTruncationAndInsets) {
       {"fraction below the edge is cut off", Box(0, 0, 10.99f, 10), none, Box(11, 0, 20, 10), none, false},
       // Truncation toward zero, not flooring: -0.5 counts as 0.
       {"negative corner truncates toward zero", Box(-20, 0, -0.5f, 10), none, Box(0, 0, 10, 10), none, true},
-      {"insets shrink both boxes", Box(0, 0, 40, 40), Inset(0, 0, 10, 0), Box(35, 0, 60, 40), Inset(6, 0, 0, 0),
-       false},
+      {"insets shrink both boxes", Box(0, 0, 40, 40), Inset(0, 0, 10, 0), Box(35, 0, 60, 40), Inset(6, 0, 0, 0), false},
       {"insets leave touching boxes", Box(0, 0, 40, 40), Inset(0, 0, 10, 0), Box(25, 0, 60, 40), Inset(5, 0, 0, 0),
        true},
       {"contained", Box(0, 0, 100, 100), none, Box(40, 40, 50, 50), none, true},
@@ -128,13 +127,13 @@ struct DueCase {
 
 TEST(Schedule, ReleaseFormsAgainstThePhases) {
   const std::vector<DueCase> cases = {
-      {Early, 5, 0, 4, 0, false},  {Early, 5, 0, 5, 0, true},   {Early, 5, 1, 4, 2, false},
-      {Early, 5, 1, 5, 1, true},   {Early, 5, 2, 9, 3, false},  {Early, 5, 0, 9, 4, false},
+      {Early, 5, 0, 4, 0, false},      {Early, 5, 0, 5, 0, true},      {Early, 5, 1, 4, 2, false},
+      {Early, 5, 1, 5, 1, true},       {Early, 5, 2, 9, 3, false},     {Early, 5, 0, 9, 4, false},
       {Early, 5, 0, 9, 6, true},  // counted objects are called, and ignored by the object step
       {Spanning, 50, 0, 49, 0, false}, {Spanning, 50, 0, 50, 0, true}, {Spanning, 50, 0, 55, 3, false},
       {Spanning, 50, 1, 0, 0, true},   {Spanning, 50, 1, 0, 3, true},  {Spanning, 50, 2, 0, 4, true},
-      {Late, 6, 0, 59, 0, false},  {Late, 6, 1, 5, 0, false},   {Late, 6, 1, 6, 0, true},
-      {Late, 6, 2, 5, 1, false},   {Late, 6, 2, 6, 2, true},    {Late, 6, 1, 7, 3, false},
+      {Late, 6, 0, 59, 0, false},      {Late, 6, 1, 5, 0, false},      {Late, 6, 1, 6, 0, true},
+      {Late, 6, 2, 5, 1, false},       {Late, 6, 2, 6, 2, true},       {Late, 6, 1, 7, 3, false},
   };
   for (const auto& c : cases) {
     g_Phase = c.phase;
@@ -142,7 +141,7 @@ TEST(Schedule, ReleaseFormsAgainstThePhases) {
     g_ObjState[7] = c.state;
     ReleaseRow row{7, c.form, c.firstTick, 0.3f, 0.0f, 1.0f, 0.4f};
     EXPECT_EQ(ReleaseRowDue(row), c.due) << "form " << c.form << " t " << c.firstTick << " phase " << c.phase
-                                          << " tick " << c.tick << " state " << c.state;
+                                         << " tick " << c.tick << " state " << c.state;
   }
 }
 

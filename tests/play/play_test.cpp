@@ -155,9 +155,7 @@ struct SwingCase {
 
 TEST(Swing, NineStepsThenTwoStrikeStepsWithTheBeam) {
   const std::vector<SwingCase> cases = {
-      {{kZ}, 1, 0.375f},
-      {{kX}, 2, 0.25f},
-      {{kZ, kX}, 1, 0.375f},  // Button1 clears Button2 first
+      {{kZ}, 1, 0.375f}, {{kX}, 2, 0.25f}, {{kZ, kX}, 1, 0.375f},  // Button1 clears Button2 first
   };
   for (const auto& c : cases) {
     int start = -1, strike = -1, end = -1;
@@ -602,7 +600,8 @@ TEST(Bursts, StrikeBurstParticles) {
     PlayParticleBursts();
     EXPECT_EQ(g_BurstAlpha, 250);
     EXPECT_EQ(g_StrikeBurstPos[0].x, 400.0f);
-    EXPECT_EQ(g_StrikeBurstPos[6].y, static_cast<float>(240.0 + 5.0 * std::sin(180 * static_cast<double>(kBurstDegToRad))));
+    EXPECT_EQ(g_StrikeBurstPos[6].y,
+              static_cast<float>(240.0 + 5.0 * std::sin(180 * static_cast<double>(kBurstDegToRad))));
     EXPECT_GT(g_StrikeBurstPos[3].x, 80e6f) << "tan near 90 degrees";
     EXPECT_GT(g_StrikeBurstPos[9].x, 20e6f);
     // The touch burst: particles 4, 5, 13, 14 fly about 17 px sideways.

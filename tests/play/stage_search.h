@@ -40,9 +40,9 @@ struct Plan {
 };
 
 struct Options {
-  int horizon = 500;       // frames each child plays before it reports
-  int waitFrames = 10;     // length of the standing-still candidate
-  int maxChildren = 14;    // children running at once
+  int horizon = 500;     // frames each child plays before it reports
+  int waitFrames = 10;   // length of the standing-still candidate
+  int maxChildren = 14;  // children running at once
   bool verbose = false;
 };
 
@@ -317,16 +317,11 @@ class Searcher {
   static std::int32_t Field(char key) {
     const InputState& in = g_Input[0];
     switch (key) {
-      case 'L':
-        return in.Left;
-      case 'R':
-        return in.Right;
-      case 'U':
-        return in.Up;
-      case 'D':
-        return in.Down;
-      default:
-        return 0;
+      case 'L': return in.Left;
+      case 'R': return in.Right;
+      case 'U': return in.Up;
+      case 'D': return in.Down;
+      default: return 0;
     }
   }
 

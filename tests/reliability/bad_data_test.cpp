@@ -124,15 +124,9 @@ void Damage(const std::string& path, Damage damage, unsigned seed) {
   namespace fs = std::filesystem;
   const auto size = fs::file_size(path);
   switch (damage) {
-    case Damage::Missing:
-      fs::remove(path);
-      break;
-    case Damage::Empty:
-      fs::resize_file(path, 0);
-      break;
-    case Damage::Half:
-      fs::resize_file(path, size / 2);
-      break;
+    case Damage::Missing: fs::remove(path); break;
+    case Damage::Empty: fs::resize_file(path, 0); break;
+    case Damage::Half: fs::resize_file(path, size / 2); break;
     case Damage::Random: {
       std::mt19937 rng(seed);
       std::string bytes(size, '\0');
@@ -149,12 +143,9 @@ std::string BaseName(const std::string& path) { return path.substr(path.find_las
 std::string ExpectedBox(const DataFile& f) {
   const std::string caption = "ERROR: ";
   switch (f.kind) {
-    case Kind::Picture:
-      return caption + BaseName(f.path) + harness::Utf8(" をテクスチャとして読み込めませんでした");
-    case Kind::Sound:
-      return caption + harness::Utf8("MIDIファイルのロードに失敗");
-    case Kind::Movie:
-      return caption + harness::Utf8("ムービーファイルが見つかりません");
+    case Kind::Picture: return caption + BaseName(f.path) + harness::Utf8(" をテクスチャとして読み込めませんでした");
+    case Kind::Sound: return caption + harness::Utf8("MIDIファイルのロードに失敗");
+    case Kind::Movie: return caption + harness::Utf8("ムービーファイルが見つかりません");
   }
   return {};
 }
@@ -177,8 +168,8 @@ TEST_P(BadData, ShowsItsErrorBoxAndEndsAfterThatFrame) {
   options.startScene = c.file.scene;
   options.render = false;
   if (StillLoads(c)) {
-    const auto result =
-        reliability::RunGameIn(data.Dir(), options, [](int) { return g_FrameNo != 1; }, 120000);
+    const auto result = reliability::RunGameIn(
+        data.Dir(), options, [](int) { return g_FrameNo != 1; }, 120000);
     EXPECT_FALSE(result.timedOut);
     EXPECT_TRUE(result.messageBoxes.empty()) << result.messageBoxes.front();
     EXPECT_EQ(result.exitCode, 0);
@@ -207,7 +198,8 @@ TEST_P(GoodData, EveryLoadingSceneStartsWithoutABox) {
   harness::RunOptions options;
   options.startScene = GetParam();
   options.render = false;
-  const auto result = reliability::RunGameIn(data.Dir(), options, [](int frame) { return frame < 2; }, 20000);
+  const auto result = reliability::RunGameIn(
+      data.Dir(), options, [](int frame) { return frame < 2; }, 20000);
   EXPECT_TRUE(result.messageBoxes.empty()) << result.messageBoxes.front();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.frames, 3);

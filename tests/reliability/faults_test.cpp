@@ -195,7 +195,8 @@ TEST(FaceDeathTest, NoFaceAtAllEndsStartUpWithoutAFrame) {
         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
         harness::RunOptions options;
         options.render = false;
-        auto r = harness::RunGame(options, [](int) { return false; }, 5000);
+        auto r = harness::RunGame(
+            options, [](int) { return false; }, 5000);
         std::fprintf(stderr, "frames=%d boxes=%zu exit=%d\n", r.frames, r.messageBoxes.size(), r.exitCode);
         std::exit(0);
       },

@@ -201,9 +201,10 @@ TEST(Soak, EveryScene_ForHours_WithResidentMemoryLevel) {
   for (long kb : perCycleKb) std::printf(" %ld", kb);
   std::printf("\n");
 
-  std::printf("soak: %.2f simulated hours, %llu frames, %d cycles, %.1f s CPU; resident %ld kB after the first "
-              "cycle, %ld kB after the last, peak %ld kB\n",
-              elapsed / 3600000.0, static_cast<unsigned long long>(frames), cycles, cpu, warmKb, endKb, peakKb);
+  std::printf(
+      "soak: %.2f simulated hours, %llu frames, %d cycles, %.1f s CPU; resident %ld kB after the first "
+      "cycle, %ld kB after the last, peak %ld kB\n",
+      elapsed / 3600000.0, static_cast<unsigned long long>(frames), cycles, cpu, warmKb, endKb, peakKb);
   EXPECT_TRUE(r.messageBoxes.empty()) << r.messageBoxes.front();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_FALSE(r.timedOut);

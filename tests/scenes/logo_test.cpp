@@ -49,7 +49,7 @@ class LogoFade : public ::testing::TestWithParam<LogoCase> {};
 // Every frame's fade level, the scene it left, and the colour it drew with.
 TEST_P(LogoFade, FadesInAndOutOver170FramesWithOneFrameAtFullAlpha) {
   const LogoCase& c = GetParam();
-  std::vector<int> level;      // fade level after each frame of the screen
+  std::vector<int> level;       // fade level after each frame of the screen
   std::vector<int> drawnAlpha;  // alpha of g_ScreenQuad while the screen lasts
   int nextScene = -1;
   std::vector<Calls> music;  // per frame
@@ -166,13 +166,13 @@ TEST_P(LogoSkip, Button1LeadsToThePrologue) {
   EXPECT_EQ(g_ScreenQuad.v[0].diffuse, 0xFFFFFFFFu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presses, LogoSkip,
-    ::testing::Values(SkipCase{"FirstEarly", 14, 10, 22}, SkipCase{"FirstAtPeak", 14, 85, 22},
-                      // the frame in which the fade ends: the skip wins over the second logo
-                      SkipCase{"FirstInTheFadeEndFrame", 14, 169, 22},
-                      SkipCase{"SecondEarly", 10, 3, 22}, SkipCase{"SecondInTheFadeEndFrame", 10, 169, 22}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Presses, LogoSkip,
+                         ::testing::Values(SkipCase{"FirstEarly", 14, 10, 22}, SkipCase{"FirstAtPeak", 14, 85, 22},
+                                           // the frame in which the fade ends: the skip wins over the second logo
+                                           SkipCase{"FirstInTheFadeEndFrame", 14, 169, 22},
+                                           SkipCase{"SecondEarly", 10, 3, 22},
+                                           SkipCase{"SecondInTheFadeEndFrame", 10, 169, 22}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Logo, Button1AlreadySetWhenEnteredSkipsInTheFirstFrame) {
   int enteredAt = -1, leftAfter = -1, next = -1;

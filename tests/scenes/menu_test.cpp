@@ -62,13 +62,15 @@ std::vector<Move> Moves(const std::function<void(int)>& act, int frames, harness
 
 TEST(Menu, RowsMoveAtOnceThenOncePer400Ms) {
   harness::RunResult r;
-  auto moves = Moves([](int frame) {
-    if (frame == 2) harness::PressKey(VK_DOWN);
-    if (frame == 80) {
-      harness::ReleaseKey(VK_DOWN);
-      harness::PressKey(VK_UP);
-    }
-  }, 160, &r);
+  auto moves = Moves(
+      [](int frame) {
+        if (frame == 2) harness::PressKey(VK_DOWN);
+        if (frame == 80) {
+          harness::ReleaseKey(VK_DOWN);
+          harness::PressKey(VK_UP);
+        }
+      },
+      160, &r);
   EXPECT_TRUE(r.messageBoxes.empty());
   ASSERT_EQ(moves.size(), 4u);
   // The init's row time of 0 lets the first move through in the first frame
@@ -91,10 +93,12 @@ TEST(Menu, RowsMoveAtOnceThenOncePer400Ms) {
 }
 
 TEST(Menu, UpAndDownTogetherGoDownFromTheTopAndUpElsewhere) {
-  auto moves = Moves([](int frame) {
-    if (frame == 2) harness::PressKey(VK_DOWN);
-    if (frame == 3) harness::PressKey(VK_UP);
-  }, 100);
+  auto moves = Moves(
+      [](int frame) {
+        if (frame == 2) harness::PressKey(VK_DOWN);
+        if (frame == 3) harness::PressKey(VK_UP);
+      },
+      100);
   ASSERT_GE(moves.size(), 3u);
   EXPECT_EQ(moves[0].row, 1);  // Down alone
   EXPECT_EQ(moves[1].row, 0);  // both held: Up wins on row 1
@@ -105,20 +109,22 @@ TEST(Menu, Button1OnTheLevelRowOpensTheColumn) {
   harness::RunResult r;
   int columnAfterPress = -1;
   int button1AfterPress = -1;
-  auto moves = Moves([&](int frame) {
-    if (frame == 3) harness::TapKey(kZ, 16, 8);
-    if (frame == 4) {
-      columnAfterPress = g_MenuColumnMode;
-      button1AfterPress = g_Input[0].Button1;
-    }
-    if (frame == 6) harness::PressKey(VK_RIGHT);
-    if (frame == 70) {
-      harness::ReleaseKey(VK_RIGHT);
-      harness::PressKey(VK_LEFT);
-      harness::TapKey(kZ, 16, 8);    // does nothing in the column
-      harness::PressKey(VK_DOWN);    // nor do the rows
-    }
-  }, 140, &r);
+  auto moves = Moves(
+      [&](int frame) {
+        if (frame == 3) harness::TapKey(kZ, 16, 8);
+        if (frame == 4) {
+          columnAfterPress = g_MenuColumnMode;
+          button1AfterPress = g_Input[0].Button1;
+        }
+        if (frame == 6) harness::PressKey(VK_RIGHT);
+        if (frame == 70) {
+          harness::ReleaseKey(VK_RIGHT);
+          harness::PressKey(VK_LEFT);
+          harness::TapKey(kZ, 16, 8);  // does nothing in the column
+          harness::PressKey(VK_DOWN);  // nor do the rows
+        }
+      },
+      140, &r);
   EXPECT_EQ(columnAfterPress, 1);
   EXPECT_EQ(button1AfterPress, 0);  // cleared by the choice
   ASSERT_EQ(moves.size(), 5u);
@@ -144,11 +150,11 @@ TEST(Menu, Button2PutsEverythingBackEveryFrameItIsHeld) {
   FreshMenu();
   std::vector<float> x;
   harness::RunGame(Opts(), [&](int frame) {
-    if (frame == 2) harness::TapKey(kZ, 16, 8);          // into the column
-    if (frame == 5) harness::PressKey(VK_RIGHT);         // to normal
+    if (frame == 2) harness::TapKey(kZ, 16, 8);   // into the column
+    if (frame == 5) harness::PressKey(VK_RIGHT);  // to normal
     if (frame == 8) harness::ReleaseKey(VK_RIGHT);
-    if (frame == 12) harness::PressKey(kX);              // held from here
-    if (frame == 15) harness::PressKey(VK_DOWN);         // each move is undone next frame
+    if (frame == 12) harness::PressKey(kX);       // held from here
+    if (frame == 15) harness::PressKey(VK_DOWN);  // each move is undone next frame
     if (frame >= 10) x.push_back(g_MenuPointerX + 1000 * g_MenuPointerY);
     if (frame == 60) {
       EXPECT_EQ(g_MenuColumnMode, 0);

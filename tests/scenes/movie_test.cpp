@@ -52,19 +52,22 @@ TEST(Movie, PlaysToTheEndOfTheStreamThenShowsBlackThenTheTitle) {
   std::uint32_t blackPixel = 0;
   bool blackSaved = false;
   harness::RunResult result;
-  auto f = Record(Opts(), [&](int frame) {
-    if (frame == 60) {
-      // A picture of the movie, as the video window shows it.
-      std::filesystem::create_directories(YURA_TEST_OUTPUT_DIR);
-      headless::SavePng(headless::LastVideoFrame(), std::string(YURA_TEST_OUTPUT_DIR) + "/movie_frame.png");
-    }
-    if (g_FrameNo == 0 && !blackSaved) {
-      blackSaved = true;
-      blackPixel = harness::Pixel(320, 240);
-      harness::SaveScreen("movie_end");
-    }
-    return g_FrameNo == 1 && blackSaved;
-  }, &result);
+  auto f = Record(
+      Opts(),
+      [&](int frame) {
+        if (frame == 60) {
+          // A picture of the movie, as the video window shows it.
+          std::filesystem::create_directories(YURA_TEST_OUTPUT_DIR);
+          headless::SavePng(headless::LastVideoFrame(), std::string(YURA_TEST_OUTPUT_DIR) + "/movie_frame.png");
+        }
+        if (g_FrameNo == 0 && !blackSaved) {
+          blackSaved = true;
+          blackPixel = harness::Pixel(320, 240);
+          harness::SaveScreen("movie_end");
+        }
+        return g_FrameNo == 1 && blackSaved;
+      },
+      &result);
   EXPECT_TRUE(result.messageBoxes.empty());
   int end = FirstFrameAt(f, 0);
   ASSERT_GT(end, 0);
@@ -144,9 +147,9 @@ TEST(Movie, OtherEventsAreTakenOnePerFrameBeforeTheEnd) {
   auto f = Record(Opts(), [&](int frame) {
     if (frame == 3) {
       IMediaEventSink* sink = nullptr;
-      EXPECT_EQ(reinterpret_cast<IUnknown*>(g_Graph)->QueryInterface(IID_IMediaEventSink,
-                                                                     reinterpret_cast<void**>(&sink)),
-                S_OK);
+      EXPECT_EQ(
+          reinterpret_cast<IUnknown*>(g_Graph)->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)),
+          S_OK);
       if (sink) {
         sink->Notify(0x0E, 0, 0);
         sink->Notify(EC_USERABORT, 0, 0);
@@ -165,10 +168,13 @@ TEST(Movie, OtherEventsAreTakenOnePerFrameBeforeTheEnd) {
 
 TEST(Movie, AMissingMovieShowsTheErrorBoxAndEndsTheProgram) {
   harness::RunResult result;
-  auto f = Record(Opts(20), [&](int frame) {
-    if (frame == 1) PlayMovie("no_such_movie.mpg");
-    return frame >= 30;
-  }, &result);
+  auto f = Record(
+      Opts(20),
+      [&](int frame) {
+        if (frame == 1) PlayMovie("no_such_movie.mpg");
+        return frame >= 30;
+      },
+      &result);
   ASSERT_EQ(result.messageBoxes.size(), 1u);
   EXPECT_EQ(result.messageBoxes[0], harness::Utf8("ERROR: ムービーファイルが見つかりません"));
   EXPECT_LE(f.size(), 3u);
@@ -181,10 +187,13 @@ TEST(Movie, AMissingMovieShowsTheErrorBoxAndEndsTheProgram) {
 
 TEST(Movie, EscapeDuringPlaybackReleasesEverything) {
   harness::RunResult result;
-  auto f = Record(Opts(), [&](int frame) {
-    if (frame == 10) harness::TapKey(VK_ESCAPE, 16, 8);
-    return frame < 100;
-  }, &result);
+  auto f = Record(
+      Opts(),
+      [&](int frame) {
+        if (frame == 10) harness::TapKey(VK_ESCAPE, 16, 8);
+        return frame < 100;
+      },
+      &result);
   EXPECT_TRUE(result.messageBoxes.empty());
   EXPECT_LE(f.size(), 13u);
   EXPECT_EQ(g_Graph, nullptr);

@@ -148,14 +148,17 @@ TEST(RetryCountdown, TheGlyphsAreTheGameOverWords) {
 
 TEST(RetryCountdown, Screens) {
   std::uint32_t behindText = 0;
-  RunCountdown(2200, [&](int frame) {
-    if (frame == 500) {
-      harness::SaveScreen("retry_countdown");
-      behindText = harness::Pixel(5, 5);
-    }
-    if (frame == 1040) harness::SaveScreen("retry_glyphs_falling");
-    if (frame == 2199) harness::SaveScreen("retry_glyphs_rest");
-  }, true);
+  RunCountdown(
+      2200,
+      [&](int frame) {
+        if (frame == 500) {
+          harness::SaveScreen("retry_countdown");
+          behindText = harness::Pixel(5, 5);
+        }
+        if (frame == 1040) harness::SaveScreen("retry_glyphs_falling");
+        if (frame == 2199) harness::SaveScreen("retry_glyphs_rest");
+      },
+      true);
   EXPECT_NE(behindText, 0u);
 }
 

@@ -32,7 +32,7 @@ harness::RunOptions Opts(bool render = false) {
 }
 
 harness::RunResult RunScene(int stage, int score, int escaped, const harness::RunOptions& o,
-                       const harness::FrameHook& hook) {
+                            const harness::FrameHook& hook) {
   // WinMain runs once per process in the game; in a test binary it runs
   // many times, and the device count would grow with every start-up.
   g_InputDeviceCount = 0;
@@ -186,8 +186,8 @@ bool TilesCoverTheScreen() {
     for (int x = 0; x < 640; x += 7) {
       bool covered = false;
       for (int i = 0; i < 4 && !covered; ++i)
-        covered = x >= g_ScoreTileX[i] && x < g_ScoreTileX[i] + 640 && y >= g_ScoreTileY[i] &&
-                  y < g_ScoreTileY[i] + 480;
+        covered =
+            x >= g_ScoreTileX[i] && x < g_ScoreTileX[i] + 640 && y >= g_ScoreTileY[i] && y < g_ScoreTileY[i] + 480;
       if (!covered) return false;
     }
   }

@@ -15,12 +15,12 @@ namespace {
 // -1: the entry leaves the value as it was (faces) or names none (narration).
 struct ExpectedPage {
   int page;
-  char speaker;   // R ライ, S ソラ, U ？？？, P スプレ, B ﾗｲ＆ｽﾌﾟﾚ, - none
+  char speaker;  // R ライ, S ソラ, U ？？？, P スプレ, B ﾗｲ＆ｽﾌﾟﾚ, - none
   int left, right;
   int narration;
-  char effect;    // R ringing, P hang-up, - none
-  int bytes;      // 0: the entry has no line
-  const char* tabs;  // leading tabs of each row, e.g. "0,4,4"
+  char effect;                 // R ringing, P hang-up, - none
+  int bytes;                   // 0: the entry has no line
+  const char* tabs;            // leading tabs of each row, e.g. "0,4,4"
   const char* text = nullptr;  // the whole line, where it is given in full
 };
 
@@ -315,9 +315,8 @@ TEST(StoryScript, SpeakerLabelsAndColours) {
     const char* label;
     int r, g, b;
   } cases[] = {
-      {&kStoryRai, "ライ", 255, 150, 0},      {&kStorySora, "ソラ", 50, 255, 50},
-      {&kStoryUnknown, "？？？", 0, 50, 255}, {&kStorySupure, "スプレ", 0, 50, 255},
-      {&kStoryBoth, "ﾗｲ＆ｽﾌﾟﾚ", 0, 0, 0},
+      {&kStoryRai, "ライ", 255, 150, 0},     {&kStorySora, "ソラ", 50, 255, 50}, {&kStoryUnknown, "？？？", 0, 50, 255},
+      {&kStorySupure, "スプレ", 0, 50, 255}, {&kStoryBoth, "ﾗｲ＆ｽﾌﾟﾚ", 0, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(c.speaker->Label, c.label);

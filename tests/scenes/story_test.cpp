@@ -272,7 +272,8 @@ TEST(StoryFirstScreen, ConversationThreeShowsItsFixedPageInRaisColourWithoutEffe
   EXPECT_EQ(NewPixelsOf(page1, empty, kLineBox, kRaiColour), 0);
   EXPECT_GT(NewPixelsOf(page1, empty, kNarrationBox, kBlack), 30);
   const Box changed = Changed(page1, empty);
-  EXPECT_TRUE(Inside(changed, kNarrationBox)) << changed.x0 << "," << changed.y0 << " " << changed.x1 << "," << changed.y1;
+  EXPECT_TRUE(Inside(changed, kNarrationBox))
+      << changed.x0 << "," << changed.y0 << " " << changed.x1 << "," << changed.y1;
 }
 
 TEST(StoryFirstScreen, EndingShowsThePicturesAloneUntilPageOne) {
@@ -418,9 +419,7 @@ TEST_P(StoryEffects, SoundOneFrameAfterThePress) {
         after = count();
         phase = 4;
         break;
-      default:
-        later = count();
-        ++phase;
+      default: later = count(); ++phase;
     }
     return phase < 10;
   });
@@ -429,17 +428,16 @@ TEST_P(StoryEffects, SoundOneFrameAfterThePress) {
   EXPECT_EQ(later, before + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Narrations, StoryEffects,
-    ::testing::Values(EffectCase{"Conversation1HangUp13", 24, &g_Story1State, 13, false},
-                      EffectCase{"Conversation1Ring17", 24, &g_Story1State, 17, true},
-                      EffectCase{"Conversation1HangUp36", 24, &g_Story1State, 36, false},
-                      EffectCase{"Conversation2HangUp9", 26, &g_Story2State, 9, false},
-                      EffectCase{"Conversation2Ring10", 26, &g_Story2State, 10, true},
-                      EffectCase{"Conversation2HangUp21", 26, &g_Story2State, 21, false},
-                      EffectCase{"Conversation3Ring3", 28, &g_Story3State, 3, true},
-                      EffectCase{"Conversation3HangUp20", 28, &g_Story3State, 20, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Narrations, StoryEffects,
+                         ::testing::Values(EffectCase{"Conversation1HangUp13", 24, &g_Story1State, 13, false},
+                                           EffectCase{"Conversation1Ring17", 24, &g_Story1State, 17, true},
+                                           EffectCase{"Conversation1HangUp36", 24, &g_Story1State, 36, false},
+                                           EffectCase{"Conversation2HangUp9", 26, &g_Story2State, 9, false},
+                                           EffectCase{"Conversation2Ring10", 26, &g_Story2State, 10, true},
+                                           EffectCase{"Conversation2HangUp21", 26, &g_Story2State, 21, false},
+                                           EffectCase{"Conversation3Ring3", 28, &g_Story3State, 3, true},
+                                           EffectCase{"Conversation3HangUp20", 28, &g_Story3State, 20, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoryEffects, EndingPlaysNoEffectOnAnyPage) {
   Pager pager{&g_Story4State};
@@ -489,30 +487,50 @@ TEST_P(StoryLooks, PagesShowTheirSpeakerAndFaces) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conversations, StoryLooks,
-    ::testing::Values(
-        LookCase{"Conversation1", 24, &g_Story1State,
-                 {{1, kRaiColour, 0, -1},
-                  {3, kSoraColour, 0, -1},
-                  {13, 0, 0, -1},  // the narration keeps the faces
-                  {14, kRaiColour, 2, -1},  // speaker from page 11
-                  {17, 0, 0, -1},
-                  {19, kSupureColour, 0, 0},
-                  {24, kRaiColour, 1, 3},
-                  {25, kSupureColour, 1, 3},
-                  {36, 0, 2, -1},  // hides the right face
-                  {37, kRaiColour, 2, -1}}},
-        LookCase{"Conversation2", 26, &g_Story2State,
-                 {{1, kRaiColour, 2, -1}, {2, kSoraColour, 2, -1}, {10, 0, 0, -1},  // faces stand on narration pages
-                  {11, kRaiColour, 0, -1}, {12, kSupureColour, 0, 1}, {21, 0, 2, -1}, {23, kRaiColour, 2, -1}}},
-        LookCase{"Conversation3", 28, &g_Story3State,
-                 {{1, 0, -1, -1}, {2, kRaiColour, 2, -1}, {11, 0, 1, 2}, {12, kRaiColour, 1, 2},
-                  {14, kRaiColour, 1, 2}, {15, kRaiColour, 0, 2}, {16, 0, 0, 2}, {17, kSupureColour, 0, 2}}},
-        LookCase{"Ending", 30, &g_Story4State,
-                 {{1, kRaiColour, 2, 3}, {2, kSupureColour, 2, 3}, {4, kSupureColour, 2, 0}, {42, kSupureColour, 0, 0},
-                  {43, kBlack, 2, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Conversations, StoryLooks,
+                         ::testing::Values(LookCase{"Conversation1",
+                                                    24,
+                                                    &g_Story1State,
+                                                    {{1, kRaiColour, 0, -1},
+                                                     {3, kSoraColour, 0, -1},
+                                                     {13, 0, 0, -1},           // the narration keeps the faces
+                                                     {14, kRaiColour, 2, -1},  // speaker from page 11
+                                                     {17, 0, 0, -1},
+                                                     {19, kSupureColour, 0, 0},
+                                                     {24, kRaiColour, 1, 3},
+                                                     {25, kSupureColour, 1, 3},
+                                                     {36, 0, 2, -1},  // hides the right face
+                                                     {37, kRaiColour, 2, -1}}},
+                                           LookCase{"Conversation2",
+                                                    26,
+                                                    &g_Story2State,
+                                                    {{1, kRaiColour, 2, -1},
+                                                     {2, kSoraColour, 2, -1},
+                                                     {10, 0, 0, -1},  // faces stand on narration pages
+                                                     {11, kRaiColour, 0, -1},
+                                                     {12, kSupureColour, 0, 1},
+                                                     {21, 0, 2, -1},
+                                                     {23, kRaiColour, 2, -1}}},
+                                           LookCase{"Conversation3",
+                                                    28,
+                                                    &g_Story3State,
+                                                    {{1, 0, -1, -1},
+                                                     {2, kRaiColour, 2, -1},
+                                                     {11, 0, 1, 2},
+                                                     {12, kRaiColour, 1, 2},
+                                                     {14, kRaiColour, 1, 2},
+                                                     {15, kRaiColour, 0, 2},
+                                                     {16, 0, 0, 2},
+                                                     {17, kSupureColour, 0, 2}}},
+                                           LookCase{"Ending",
+                                                    30,
+                                                    &g_Story4State,
+                                                    {{1, kRaiColour, 2, 3},
+                                                     {2, kSupureColour, 2, 3},
+                                                     {4, kSupureColour, 2, 0},
+                                                     {42, kSupureColour, 0, 0},
+                                                     {43, kBlack, 2, 1}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Speaker and line carry over pages that name neither.
 TEST(StoryLooks, NarrationPageKeepsTheSpeakerAndLineForTheNextPage) {
@@ -612,16 +630,15 @@ TEST_P(StoryF1, ReturnsToTheTitleUnlessTheConversationEndsInTheSameFrame) {
   EXPECT_EQ(stopsAfter, stopsBefore + (ended ? 1 : 0));  // F1 alone leaves the music on
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, StoryF1,
-    ::testing::Values(F1Case{"Conversation1FirstScreen", 24, &g_Story1State, 0, false, 0, 0},
-                      F1Case{"Conversation1Page5", 24, &g_Story1State, 5, false, 0, 5},
-                      F1Case{"Conversation1Page5WithTurn", 24, &g_Story1State, 5, true, 0, 6},
-                      F1Case{"Conversation1LastPageWithTurn", 24, &g_Story1State, 38, true, 2, 0},
-                      F1Case{"Conversation3FixedPage", 28, &g_Story3State, 0, false, 0, 0},
-                      F1Case{"EndingLastPageWithTurn", 30, &g_Story4State, 43, true, 32, 0},
-                      F1Case{"EndingLastPage", 30, &g_Story4State, 43, false, 0, 43}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, StoryF1,
+                         ::testing::Values(F1Case{"Conversation1FirstScreen", 24, &g_Story1State, 0, false, 0, 0},
+                                           F1Case{"Conversation1Page5", 24, &g_Story1State, 5, false, 0, 5},
+                                           F1Case{"Conversation1Page5WithTurn", 24, &g_Story1State, 5, true, 0, 6},
+                                           F1Case{"Conversation1LastPageWithTurn", 24, &g_Story1State, 38, true, 2, 0},
+                                           F1Case{"Conversation3FixedPage", 28, &g_Story3State, 0, false, 0, 0},
+                                           F1Case{"EndingLastPageWithTurn", 30, &g_Story4State, 43, true, 32, 0},
+                                           F1Case{"EndingLastPage", 30, &g_Story4State, 43, false, 0, 43}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoryF1, TitleFollowsInTheNextFrameWithTheMusicStillOn) {
   std::vector<int> scenes;

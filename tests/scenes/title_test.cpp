@@ -34,7 +34,7 @@ harness::RunOptions Opts(bool render = false) {
 }
 
 harness::RunResult RunScene(const harness::RunOptions& o, const harness::FrameHook& hook,
-                       std::uint32_t maxMillis = 120000) {
+                            std::uint32_t maxMillis = 120000) {
   // WinMain runs once per process in the game; in a test binary it runs
   // many times, and the device count would grow with every start-up.
   g_InputDeviceCount = 0;
@@ -68,7 +68,7 @@ TEST(Title, HeldDownStepsTheCursorOncePer300Ms) {
     }
     return frame < 80;
   });
-  ASSERT_EQ(steps.size(), 2u);  // Down on "EXIT" does nothing
+  ASSERT_EQ(steps.size(), 2u);   // Down on "EXIT" does nothing
   EXPECT_EQ(steps[0].frame, 6);  // the first frame that sees the key
   EXPECT_EQ(steps[0].cursor, 1);
   EXPECT_EQ(steps[1].cursor, 2);
@@ -115,8 +115,8 @@ TEST(Title, UpAndDownTogetherMoveUpExceptOnTheFirstItem) {
 
 struct DelayCase {
   const char* name;
-  int downs;         // cursor steps before the confirmation
-  bool held;         // Button1 held from the press on
+  int downs;  // cursor steps before the confirmation
+  bool held;  // Button1 held from the press on
   int expectedScene;
   int framesAfterPress;
 };
@@ -171,12 +171,12 @@ TEST_P(TitleDelay, ConfirmationChangesTheSceneAfterItsDelay) {
   EXPECT_EQ(g_TitleEnterCount, c.held ? c.framesAfterPress + 1 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Items, TitleDelay,
-    ::testing::Values(DelayCase{"PlayTapped", 1, false, 24, 71}, DelayCase{"PlayHeld", 1, true, 24, 36},
-                      DelayCase{"PrologueTapped", 0, false, 22, 71},
-                      DelayCase{"PrologueHeld", 0, true, 22, 36}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Items, TitleDelay,
+                         ::testing::Values(DelayCase{"PlayTapped", 1, false, 24, 71},
+                                           DelayCase{"PlayHeld", 1, true, 24, 36},
+                                           DelayCase{"PrologueTapped", 0, false, 22, 71},
+                                           DelayCase{"PrologueHeld", 0, true, 22, 36}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Title, TheFirstConfirmedDelayWins) {
   int next = -1, changedAfter = -1;
@@ -283,11 +283,10 @@ TEST(Title, LabelsAreDrawnInBlack) {
       const int tops[3] = {260, 300, 340};
       for (int l = 0; l < 3; ++l)
         for (int y = tops[l]; y < tops[l] + 35; ++y)
-          for (int x = 290; x < 370; ++x)
-            {
-              const std::uint32_t p = harness::Pixel(x, y);
-              if (((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40) ++dark[l];
-            }
+          for (int x = 290; x < 370; ++x) {
+            const std::uint32_t p = harness::Pixel(x, y);
+            if (((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40) ++dark[l];
+          }
     }
     return frame < 3;
   });

@@ -129,10 +129,13 @@ TEST(FrameLoop, FramesGoOnAcrossTheClockWrap) {
 TEST(ErrorBox, ShowsTheTextCaptionedErrorAndEndsTheProgram) {
   harness::RunOptions opt;
   opt.startScene = 4;
-  auto r = harness::RunGame(opt, [&](int frame) {
-    if (frame == 1) ErrorBox(g_hWnd, "%s をテクスチャとして読み込めませんでした", "op.png");
-    return true;
-  }, 10000);
+  auto r = harness::RunGame(
+      opt,
+      [&](int frame) {
+        if (frame == 1) ErrorBox(g_hWnd, "%s をテクスチャとして読み込めませんでした", "op.png");
+        return true;
+      },
+      10000);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 1) << "a run ended by an error box reports failure";
   ASSERT_EQ(r.messageBoxes.size(), 1u);
@@ -145,14 +148,17 @@ TEST(ErrorBox, CutsTheTextAt127BytesAndTheCallingStepRunsOn) {
   opt.startScene = 4;
   bool ranOn = false;
   const std::string longText(300, 'x');
-  auto r = harness::RunGame(opt, [&](int frame) {
-    if (frame == 1) {
-      ErrorBox(g_hWnd, "%s", longText.c_str());
-      ErrorBox(g_hWnd, "second");
-      ranOn = true;
-    }
-    return true;
-  }, 10000);
+  auto r = harness::RunGame(
+      opt,
+      [&](int frame) {
+        if (frame == 1) {
+          ErrorBox(g_hWnd, "%s", longText.c_str());
+          ErrorBox(g_hWnd, "second");
+          ranOn = true;
+        }
+        return true;
+      },
+      10000);
   EXPECT_TRUE(ranOn);
   ASSERT_EQ(r.messageBoxes.size(), 2u);
   EXPECT_EQ(r.messageBoxes[0], "ERROR: " + std::string(127, 'x'));

@@ -108,8 +108,8 @@ TEST(Textures, AFailedLoadShowsTheFileNameAndTheInitGoesOn) {
 
 TEST(Textures, AnAbsurdlyLargeHeaderIsRefusedWithoutAllocatingIt) {
   // A valid PNG signature and IHDR chunk claiming 100000 x 100000 pixels.
-  const unsigned char header[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                  0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0, 0x9A, 0x3B, 0x7C, 0x63};
+  const unsigned char header[] = {0x89, 'P',  'N',  'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+                                  1,    0x86, 0xA0, 0,   1,    0x86, 0xA0, 8,    6, 0, 0, 0,  0x9A, 0x3B, 0x7C, 0x63};
   auto dir = FixtureDir();
   std::filesystem::create_directories(dir);
   std::string path = (dir / "huge.png").string();
@@ -181,11 +181,11 @@ TEST(Quads, MirroringOneAxisIsCulledAndBothAxesTurnThePicture) {
       float hw, hh;
       std::uint32_t left, right;
     } cases[] = {
-        {100, 50, 0xFFFF0000, 0xFF0000FF},   // as drawn
-        {-100, 50, 0xFFFFFFFF, 0xFFFFFFFF},  // mirrored across: culled
-        {100, -50, 0xFFFFFFFF, 0xFFFFFFFF},  // mirrored up-down: culled
-        {-100, -50, 0xFF0000FF, 0xFFFF0000}, // half a turn
-        {0, 50, 0xFFFFFFFF, 0xFFFFFFFF},     // no width: nothing
+        {100, 50, 0xFFFF0000, 0xFF0000FF},    // as drawn
+        {-100, 50, 0xFFFFFFFF, 0xFFFFFFFF},   // mirrored across: culled
+        {100, -50, 0xFFFFFFFF, 0xFFFFFFFF},   // mirrored up-down: culled
+        {-100, -50, 0xFF0000FF, 0xFFFF0000},  // half a turn
+        {0, 50, 0xFFFFFFFF, 0xFFFFFFFF},      // no width: nothing
     };
     for (const auto& c : cases) {
       ClearTo(0xFFFFFFFF);

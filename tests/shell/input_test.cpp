@@ -82,16 +82,13 @@ TEST_P(KeyActions, PressGives0x80AndReleaseGives0) {
   EXPECT_EQ(g_Input[0].*c.field, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keyboard, KeyActions,
-                         ::testing::Values(KeyCase{"Left", VK_LEFT, &InputState::Left},
-                                           KeyCase{"Right", VK_RIGHT, &InputState::Right},
-                                           KeyCase{"Up", VK_UP, &InputState::Up},
-                                           KeyCase{"Down", VK_DOWN, &InputState::Down},
-                                           KeyCase{"Z", 'Z', &InputState::Button1},
-                                           KeyCase{"X", 'X', &InputState::Button2},
-                                           KeyCase{"Return", VK_RETURN, &InputState::Start},
-                                           KeyCase{"Escape", VK_ESCAPE, &InputState::End}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, KeyActions,
+    ::testing::Values(KeyCase{"Left", VK_LEFT, &InputState::Left}, KeyCase{"Right", VK_RIGHT, &InputState::Right},
+                      KeyCase{"Up", VK_UP, &InputState::Up}, KeyCase{"Down", VK_DOWN, &InputState::Down},
+                      KeyCase{"Z", 'Z', &InputState::Button1}, KeyCase{"X", 'X', &InputState::Button2},
+                      KeyCase{"Return", VK_RETURN, &InputState::Start}, KeyCase{"Escape", VK_ESCAPE, &InputState::End}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Input, KeysWithoutAnActionChangeNothing) {
   Start(0);

@@ -38,10 +38,10 @@ void Le(Bytes& b, std::uint32_t v, int n) {
 // One held organ note over the whole song: 1 s at 120 beats a minute.
 Bytes OrganMidi() {
   Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo 500000
-                 0x00, 0xC0, 19,                             // church organ
-                 0x00, 0xB0, 7, 110,                         // volume
-                 0x00, 0x90, 60, 100,                        // note on
-                 0x87, 0x40, 0x80, 60, 0,                    // 960 ticks later: note off
+                 0x00, 0xC0, 19,                            // church organ
+                 0x00, 0xB0, 7,    110,                     // volume
+                 0x00, 0x90, 60,   100,                     // note on
+                 0x87, 0x40, 0x80, 60,   0,                 // 960 ticks later: note off
                  0x00, 0xFF, 0x2F, 0x00};
   Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
   Be(f, static_cast<std::uint32_t>(track.size()), 4);
@@ -70,7 +70,8 @@ Bytes LevelWav(double seconds, std::int16_t level) {
 
 void Write(const fs::path& p, const Bytes& b) {
   fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // Pulls audio in device-sized blocks, as the audio thread would.
@@ -87,7 +88,8 @@ std::vector<float> Render(double seconds) {
 }
 
 double Rms(const std::vector<float>& s, double from, double to) {
-  const auto a = static_cast<std::size_t>(from * kRate) * 2, b = std::min(s.size(), static_cast<std::size_t>(to * kRate) * 2);
+  const auto a = static_cast<std::size_t>(from * kRate) * 2,
+             b = std::min(s.size(), static_cast<std::size_t>(to * kRate) * 2);
   double sum = 0;
   for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(s[i]) * s[i];
   return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0.0;
@@ -108,8 +110,8 @@ class Music : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     Write(dir_ / "music/organ.mid", OrganMidi());
-    Write(dir_ / "music/quarter.wav", LevelWav(0.1, 8192));   // 0.25 for 0.1 s
-    Write(dir_ / "music/eighth.wav", LevelWav(3.0, 4096));    // 0.125 for 3 s
+    Write(dir_ / "music/quarter.wav", LevelWav(0.1, 8192));  // 0.25 for 0.1 s
+    Write(dir_ / "music/eighth.wav", LevelWav(3.0, 4096));   // 0.125 for 3 s
     Write(dir_ / "music/empty.mid", {});
     Write(dir_ / "music/garbage.wav", Bytes(300, 0xA5));
     Bytes midi = OrganMidi();
@@ -135,7 +137,8 @@ class Music : public ::testing::Test {
   static bool BoxShown(const char* sjis) {
     const auto& boxes = plat::headless::MessageBoxes();
     const std::string want = harness::Utf8(sjis);
-    return std::any_of(boxes.begin(), boxes.end(), [&](const std::string& b) { return b.find(want) != std::string::npos; });
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [&](const std::string& b) { return b.find(want) != std::string::npos; });
   }
 
   fs::path old_, dir_;

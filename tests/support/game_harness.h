@@ -27,15 +27,16 @@ using FrameHook = std::function<bool(int frame)>;
 
 struct RunResult {
   int exitCode = 0;
-  int frames = 0;              // frame steps that ran
+  int frames = 0;  // frame steps that ran
   std::uint32_t endMillis = 0;
-  bool timedOut = false;       // maxMillis of virtual time passed
+  bool timedOut = false;                  // maxMillis of virtual time passed
   std::vector<std::string> messageBoxes;  // UTF-8, in order
   std::vector<std::string> debugNotes;    // UTF-8, in order
 };
 
 // Changes into the data directory (options.dataDir or the generated one), resets the headless backend and
-// the frame loop's own counters (as at a program start), runs WinMain until the program ends or maxMillis of virtual time passed.
+// the frame loop's own counters (as at a program start), runs WinMain until the program ends or maxMillis of virtual
+// time passed.
 RunResult RunGame(const RunOptions& options, const FrameHook& hook, std::uint32_t maxMillis = 600000);
 
 // Scripted input relative to the current virtual time.

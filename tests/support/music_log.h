@@ -15,12 +15,9 @@ inline std::string DescribeMusicCall(const plat::dmusic::PlayRecord& r) {
   const auto slash = r.path.find_last_of("/\\");
   const std::string file = slash == std::string::npos ? r.path : r.path.substr(slash + 1);
   switch (r.kind) {
-    case Kind::Primary:
-      return "play " + file;
-    case Kind::Secondary:
-      return "effect " + file;
-    case Kind::Stop:
-      break;
+    case Kind::Primary: return "play " + file;
+    case Kind::Secondary: return "effect " + file;
+    case Kind::Stop: break;
   }
   return "stop";
 }

@@ -13,13 +13,13 @@ namespace pal {
 inline const Col kInk = Hex(0x2A1E3C);      // outlines: dark plum, never pure black
 inline const Col kInkSoft = Hex(0x4A3A66);  // inner lines
 inline const Col kSkin = Hex(0xFFDDB8);
-inline const Col kHair = Hex(0xFF9A2E);      // ライ's orange
+inline const Col kHair = Hex(0xFF9A2E);  // ライ's orange
 inline const Col kHairDark = Hex(0xE0650F);
 inline const Col kTunic = Hex(0x3F9BE0);
 inline const Col kPants = Hex(0x3A4A8C);
 inline const Col kScarf = Hex(0xFF4F6A);
 inline const Col kShoe = Hex(0x8A4A2A);
-inline const Col kSupre = Hex(0xA8E2FF);     // スプレ's pale blue
+inline const Col kSupre = Hex(0xA8E2FF);  // スプレ's pale blue
 inline const Col kSupreDeep = Hex(0x4F8DF0);
 inline const Col kCheek = Hex(0xFF8FB0);
 inline const Col kCap = Hex(0x8A5CE6);
@@ -36,15 +36,15 @@ inline const Col kLavender = Hex(0xF0ECFF);
 
 // ライ, feet centred at (x, y); s = 1 draws him about 104 px tall.
 struct RaiPose {
-  float facing = 0;      // -1 left, 0 front, 1 right
-  float stride = 0;      // -1 .. 1: leg swing of the walk
-  float bob = 0;         // vertical body offset (px at s = 1)
-  float armL = 0.25f;    // arm angles from hanging down, radians (positive: outward)
+  float facing = 0;    // -1 left, 0 front, 1 right
+  float stride = 0;    // -1 .. 1: leg swing of the walk
+  float bob = 0;       // vertical body offset (px at s = 1)
+  float armL = 0.25f;  // arm angles from hanging down, radians (positive: outward)
   float armR = 0.25f;
-  bool wand = false;     // holds the star wand in the right hand (or the left when facing left)
-  float wandAngle = 0;   // angle of the wand from straight up, radians
+  bool wand = false;    // holds the star wand in the right hand (or the left when facing left)
+  float wandAngle = 0;  // angle of the wand from straight up, radians
   bool blink = false;
-  int mouth = 0;         // 0 smile, 1 open grin, 2 "o", 3 wobble
+  int mouth = 0;  // 0 smile, 1 open grin, 2 "o", 3 wobble
   float scarfWave = 0;
 };
 void DrawRai(Canvas& c, float x, float y, float s, const RaiPose& p);
@@ -54,13 +54,13 @@ void DrawRaiFace(Canvas& c, float cx, float cy, float s, int expr);
 
 // A スプレ creature centred at (x, y), radius r.
 struct SuprePose {
-  int eyes = 0;       // 0 happy dots, 1 closed smile, 2 sad, 3 dizzy spirals, 4 wide, 5 smug, 6 angry, 7 teary
-  int mouth = 0;      // 0 smile, 1 open, 2 frown, 3 wobble, 4 smirk, 5 shout
-  float tail = 0;     // phase of the wavy hem
-  float squash = 1;   // vertical scale
-  float turn = 0;     // body rotation (radians)
-  float tint = 0;     // 0 normal .. 1 grey-blue (spent)
-  bool cap = false;   // the clan leader's cap
+  int eyes = 0;      // 0 happy dots, 1 closed smile, 2 sad, 3 dizzy spirals, 4 wide, 5 smug, 6 angry, 7 teary
+  int mouth = 0;     // 0 smile, 1 open, 2 frown, 3 wobble, 4 smirk, 5 shout
+  float tail = 0;    // phase of the wavy hem
+  float squash = 1;  // vertical scale
+  float turn = 0;    // body rotation (radians)
+  float tint = 0;    // 0 normal .. 1 grey-blue (spent)
+  bool cap = false;  // the clan leader's cap
   bool tears = false;
   bool sweat = false;
 };
@@ -80,11 +80,11 @@ void Telephone(Canvas& c, float x, float y, float s, Col body);
 
 // Pop lettering: outlined text with a vertical two-colour fill and a soft
 // shadow, centred at (cx, cy).
-void PopText(Canvas& c, const std::string& s, int px, float cx, float cy, Col top, Col bottom, Col outline,
-             float ow, float shadow = 0, float tracking = 0);
+void PopText(Canvas& c, const std::string& s, int px, float cx, float cy, Col top, Col bottom, Col outline, float ow,
+             float shadow = 0, float tracking = 0);
 
 Canvas MakeMainBack(bool menu);  // menu: with the card behind the labels and ライ
-Canvas MakeTitle();  // transparent around the lettering
+Canvas MakeTitle();              // transparent around the lettering
 
 // Picture sets.
 void WritePlayPictures(const std::string& out);

@@ -9,8 +9,12 @@ using namespace pal;
 namespace {
 
 // Region below (or above) a horizontal line, for cutting arcs out of rings.
-Shape Below(float y, float x0, float x1, float y1) { return {[=](float, float py) { return y - py; }, x0, y, x1, y1}; }
-Shape Above(float y, float x0, float x1, float y0) { return {[=](float, float py) { return py - y; }, x0, y0, x1, y}; }
+Shape Below(float y, float x0, float x1, float y1) {
+  return {[=](float, float py) { return y - py; }, x0, y, x1, y1};
+}
+Shape Above(float y, float x0, float x1, float y0) {
+  return {[=](float, float py) { return py - y; }, x0, y0, x1, y};
+}
 
 // Lower half of a ring: a smiling mouth or a closed happy eye (upper half).
 Shape Arc(float cx, float cy, float r, float hw, bool lower) {
@@ -64,8 +68,7 @@ void Mouth(Canvas& c, float x, float y, float s, int type) {
     case 4:  // flat
       FillShape(c, Segment(x - 3.5f * s, y, x + 3.5f * s, y, 0.9f * s), kInk);
       break;
-    default:
-      FillShape(c, Arc(x, y - 2.5f * s, 4 * s, 0.95f * s, true), kInk);
+    default: FillShape(c, Arc(x, y - 2.5f * s, 4 * s, 0.95f * s, true), kInk);
   }
 }
 
@@ -82,7 +85,8 @@ struct HeadLook {
 static void RaiHead(Canvas& c, float hx, float hy, float s, float f, const HeadLook& h) {
   float R = 25 * s;
   // Back hair, then the face, then the fringe over it.
-  Shape back = Union(Circle(hx - f * 2 * s, hy - 3 * s, R + 3 * s), Ellipse(hx - f * 9 * s, hy + 4 * s, 18 * s, 20 * s));
+  Shape back =
+      Union(Circle(hx - f * 2 * s, hy - 3 * s, R + 3 * s), Ellipse(hx - f * 9 * s, hy + 4 * s, 18 * s, 20 * s));
   Draw(c, back, Shaded(back, kHair, 0.35f), kInk, 2.2f * s);
   Shape face = Ellipse(hx + f * 2 * s, hy + 1 * s, R, R * 0.96f);
   Draw(c, face, Shaded(face, kSkin, 0.18f), kInk, 2.2f * s);
@@ -108,8 +112,9 @@ static void RaiHead(Canvas& c, float hx, float hy, float s, float f, const HeadL
   Shape fringe = Inter(Grow(Poly(pts), 1.5f * s), Grow(Circle(hx - f * 2 * s, hy - 3 * s, R + 3 * s), 0.5f * s));
   Draw(c, fringe, Shaded(fringe, kHair, 0.3f), kInk, 1.8f * s);
   // Tuft on top.
-  Shape tuft = Union(Segment(hx + f * 2 * s, hy - R - 1 * s, hx + f * 2 * s + 5 * s, hy - R - 10 * s, 2.6f * s),
-                     Segment(hx + f * 2 * s + 5 * s, hy - R - 10 * s, hx + f * 2 * s + 12 * s, hy - R - 9 * s, 2.2f * s));
+  Shape tuft =
+      Union(Segment(hx + f * 2 * s, hy - R - 1 * s, hx + f * 2 * s + 5 * s, hy - R - 10 * s, 2.6f * s),
+            Segment(hx + f * 2 * s + 5 * s, hy - R - 10 * s, hx + f * 2 * s + 12 * s, hy - R - 9 * s, 2.2f * s));
   Draw(c, tuft, kHair, kInk, 1.8f * s);
   FillShape(c, Ellipse(hx - 8 * s + f * 2 * s, hy - R * 0.62f, 7 * s, 3 * s), WithAlpha(Lighter(kHair, 0.6f), 0.8f));
 
@@ -134,9 +139,9 @@ static void RaiHead(Canvas& c, float hx, float hy, float s, float f, const HeadL
   }
   Mouth(c, ex, ey + 11 * s, s, h.mouth);
   if (h.sweat) {
-    Shape drop = Union(Circle(hx + R * 0.95f, hy - 2 * s, 3.5f * s),
-                       Poly({{hx + R * 0.95f - 3.3f * s, hy - 3 * s}, {hx + R * 0.95f, hy - 11 * s},
-                             {hx + R * 0.95f + 3.3f * s, hy - 3 * s}}));
+    Shape drop = Union(Circle(hx + R * 0.95f, hy - 2 * s, 3.5f * s), Poly({{hx + R * 0.95f - 3.3f * s, hy - 3 * s},
+                                                                           {hx + R * 0.95f, hy - 11 * s},
+                                                                           {hx + R * 0.95f + 3.3f * s, hy - 3 * s}}));
     Draw(c, drop, Hex(0x9FD8FF), kInk, 1.3f * s);
   }
 }
@@ -187,8 +192,8 @@ void DrawRai(Canvas& c, float x, float y, float s, const RaiPose& p) {
   leg(5, footBx, footBy);
 
   // Tunic.
-  Shape body = Grow(Poly({{X(-11), Y(-55 + b)}, {X(11), Y(-55 + b)}, {X(15), Y(-28 + b)}, {X(-15), Y(-28 + b)}}),
-                    3.5f * s);
+  Shape body =
+      Grow(Poly({{X(-11), Y(-55 + b)}, {X(11), Y(-55 + b)}, {X(15), Y(-28 + b)}, {X(-15), Y(-28 + b)}}), 3.5f * s);
   Draw(c, body, Shaded(body, kTunic, 0.3f), kInk, 2.2f * s);
   FillShape(c, Inter(body, RoundRect(X(-20), Y(-36 + b), X(20), Y(-32 + b), 1)), kGold);
   FillShape(c, Circle(X(0), Y(-34 + b), 2.6f * s), Hex(0xFFF2A8));
@@ -299,12 +304,11 @@ void DrawSupre(Canvas& c, float x, float y, float r, const SuprePose& p) {
   auto eye = [&](std::pair<float, float> e, int side) {
     float ex = e.first, ey = e.second;
     switch (p.eyes) {
-      case 1:
-        FillShape(c, Arc(ex, ey + 1.5f * es, 3.2f * es, 1.0f * es, false), kInk);
-        break;
+      case 1: FillShape(c, Arc(ex, ey + 1.5f * es, 3.2f * es, 1.0f * es, false), kInk); break;
       case 2:  // sad: drooping lids
         FillShape(c, Ellipse(ex, ey + 0.8f * es, 2.4f * es, 2.8f * es), kInk);
-        FillShape(c, Segment(ex - 3 * es * side, ey - 4.2f * es, ex + 2.5f * es * side, ey - 2.5f * es, 0.9f * es), kInk);
+        FillShape(c, Segment(ex - 3 * es * side, ey - 4.2f * es, ex + 2.5f * es * side, ey - 2.5f * es, 0.9f * es),
+                  kInk);
         break;
       case 3: {  // dizzy spirals
         Shape sp = Ring(ex, ey, 2.6f * es, 0.75f * es);
@@ -317,12 +321,16 @@ void DrawSupre(Canvas& c, float x, float y, float r, const SuprePose& p) {
         FillShape(c, Circle(ex, ey + 0.4f * es, 1.8f * es), kInk);
         break;
       case 5:  // smug: half-lidded
-        FillShape(c, Inter(Ellipse(ex, ey, 2.8f * es, 3.4f * es), Below(ey - 0.5f * es, ex - 4 * es, ex + 4 * es, ey + 4 * es)), kInk);
+        FillShape(
+            c,
+            Inter(Ellipse(ex, ey, 2.8f * es, 3.4f * es), Below(ey - 0.5f * es, ex - 4 * es, ex + 4 * es, ey + 4 * es)),
+            kInk);
         FillShape(c, Segment(ex - 3.4f * es, ey - 0.6f * es, ex + 3.4f * es, ey - 0.9f * es, 0.8f * es), kInk);
         break;
       case 6:  // angry
         FillShape(c, Ellipse(ex, ey + 0.5f * es, 2.4f * es, 3.0f * es), kInk);
-        FillShape(c, Segment(ex - 3.5f * es * side, ey - 5 * es, ex + 2.5f * es * side, ey - 2.6f * es, 1.0f * es), kInk);
+        FillShape(c, Segment(ex - 3.5f * es * side, ey - 5 * es, ex + 2.5f * es * side, ey - 2.6f * es, 1.0f * es),
+                  kInk);
         break;
       case 7:  // teary
         Draw(c, Circle(ex, ey, 3.3f * es), Hex(0xE8F6FF), kInk, 0.9f * es);
@@ -343,16 +351,22 @@ void DrawSupre(Canvas& c, float x, float y, float r, const SuprePose& p) {
   auto m = P(0.0f, 0.14f);
   switch (p.mouth) {
     case 1:
-      Draw(c, Inter(Circle(m.first, m.second - 1 * es, 2.8f * es), Below(m.second - 1 * es, m.first - 3 * es, m.first + 3 * es, m.second + 3 * es)),
+      Draw(c,
+           Inter(Circle(m.first, m.second - 1 * es, 2.8f * es),
+                 Below(m.second - 1 * es, m.first - 3 * es, m.first + 3 * es, m.second + 3 * es)),
            Hex(0xD04060), kInk, 0.7f * es);
       break;
-    case 2:
-      FillShape(c, Arc(m.first, m.second + 2.2f * es, 2.2f * es, 0.7f * es, false), kInk);
-      break;
+    case 2: FillShape(c, Arc(m.first, m.second + 2.2f * es, 2.2f * es, 0.7f * es, false), kInk); break;
     case 3:
-      FillShape(c, Segment(m.first - 2.4f * es, m.second + 0.6f * es, m.first - 0.8f * es, m.second - 0.6f * es, 0.6f * es), kInk);
-      FillShape(c, Segment(m.first - 0.8f * es, m.second - 0.6f * es, m.first + 0.8f * es, m.second + 0.6f * es, 0.6f * es), kInk);
-      FillShape(c, Segment(m.first + 0.8f * es, m.second + 0.6f * es, m.first + 2.4f * es, m.second - 0.6f * es, 0.6f * es), kInk);
+      FillShape(
+          c, Segment(m.first - 2.4f * es, m.second + 0.6f * es, m.first - 0.8f * es, m.second - 0.6f * es, 0.6f * es),
+          kInk);
+      FillShape(
+          c, Segment(m.first - 0.8f * es, m.second - 0.6f * es, m.first + 0.8f * es, m.second + 0.6f * es, 0.6f * es),
+          kInk);
+      FillShape(
+          c, Segment(m.first + 0.8f * es, m.second + 0.6f * es, m.first + 2.4f * es, m.second - 0.6f * es, 0.6f * es),
+          kInk);
       break;
     case 4:  // smirk
       FillShape(c, Arc(m.first + 1.2f * es, m.second - 1.6f * es, 2.6f * es, 0.65f * es, true), kInk);
@@ -360,21 +374,24 @@ void DrawSupre(Canvas& c, float x, float y, float r, const SuprePose& p) {
     case 5:
       Draw(c, Ellipse(m.first, m.second + 0.6f * es, 2.6f * es, 2.2f * es), Hex(0xD04060), kInk, 0.7f * es);
       break;
-    default:
-      FillShape(c, Arc(m.first, m.second - 1.2f * es, 2.0f * es, 0.6f * es, true), kInk);
+    default: FillShape(c, Arc(m.first, m.second - 1.2f * es, 2.0f * es, 0.6f * es, true), kInk);
   }
   if (p.tears) {
     for (int side = -1; side <= 1; side += 2) {
       auto t = P(side * 0.5f, 0.16f);
-      Shape drop = Union(Circle(t.first, t.second + 1.5f * es, 1.6f * es),
-                         Poly({{t.first - 1.5f * es, t.second + 1.2f * es}, {t.first, t.second - 2.5f * es}, {t.first + 1.5f * es, t.second + 1.2f * es}}));
+      Shape drop =
+          Union(Circle(t.first, t.second + 1.5f * es, 1.6f * es), Poly({{t.first - 1.5f * es, t.second + 1.2f * es},
+                                                                        {t.first, t.second - 2.5f * es},
+                                                                        {t.first + 1.5f * es, t.second + 1.2f * es}}));
       Draw(c, drop, Hex(0x9FDCFF), kInk, 0.6f * es);
     }
   }
   if (p.sweat) {
     auto t = P(0.82f, -0.5f);
-    Shape drop = Union(Circle(t.first, t.second + 1.5f * es, 1.9f * es),
-                       Poly({{t.first - 1.8f * es, t.second + 1.1f * es}, {t.first, t.second - 3 * es}, {t.first + 1.8f * es, t.second + 1.1f * es}}));
+    Shape drop =
+        Union(Circle(t.first, t.second + 1.5f * es, 1.9f * es), Poly({{t.first - 1.8f * es, t.second + 1.1f * es},
+                                                                      {t.first, t.second - 3 * es},
+                                                                      {t.first + 1.8f * es, t.second + 1.1f * es}}));
     Draw(c, drop, Hex(0x9FDCFF), kInk, 0.6f * es);
   }
 }
@@ -413,9 +430,7 @@ void Cloud(Canvas& c, float x, float y, float s, Col col, Col shade) {
   Draw(c, cl, Linear(x, y - 28 * s, col, x, y + 22 * s, shade), Mix(shade, kInk, 0.25f), std::max(1.0f, 2 * s));
 }
 
-void Sparkle(Canvas& c, float x, float y, float r, Col col) {
-  FillShape(c, Star(x, y, r, r * 0.22f, 4, 0), col);
-}
+void Sparkle(Canvas& c, float x, float y, float r, Col col) { FillShape(c, Star(x, y, r, r * 0.22f, 4, 0), col); }
 
 void Bubble(Canvas& c, float x, float y, float r) {
   FillShape(c, Circle(x, y, r), WithAlpha(kWhite, 0.18f));
@@ -424,7 +439,9 @@ void Bubble(Canvas& c, float x, float y, float r) {
 }
 
 void Hill(Canvas& c, float baseY, float amp, float phase, float freq, Col col, Col line) {
-  auto top = [=](float x) { return baseY - amp * (0.6f * std::sin(x * freq + phase) + 0.4f * std::sin(x * freq * 2.3f + phase * 1.7f)); };
+  auto top = [=](float x) {
+    return baseY - amp * (0.6f * std::sin(x * freq + phase) + 0.4f * std::sin(x * freq * 2.3f + phase * 1.7f));
+  };
   Shape h = {[=](float x, float y) { return (top(x) - y) * 0.9f; }, 0, baseY - amp * 1.1f, float(c.w), float(c.h)};
   Draw(c, h, Linear(0, baseY - amp, col, 0, float(c.h), Darker(col, 0.15f)), line, 2.5f);
 }
@@ -438,7 +455,8 @@ void Rainbow(Canvas& c, float cx, float cy, float r, float w, float alpha) {
 }
 
 void Telephone(Canvas& c, float x, float y, float s, Col body) {
-  Shape base = Poly({{x - 30 * s, y + 24 * s}, {x + 30 * s, y + 24 * s}, {x + 22 * s, y - 8 * s}, {x - 22 * s, y - 8 * s}});
+  Shape base =
+      Poly({{x - 30 * s, y + 24 * s}, {x + 30 * s, y + 24 * s}, {x + 22 * s, y - 8 * s}, {x - 22 * s, y - 8 * s}});
   base = Grow(base, 4 * s);
   Draw(c, base, Shaded(base, body, 0.3f), kInk, 2.2f * s);
   Draw(c, Circle(x, y + 9 * s, 11 * s), kCream, kInk, 1.8f * s);

@@ -161,7 +161,8 @@ void PartAtlas(const std::string& out) {
       for (int i = 0; i < 4; i++) {
         float a = float(M_PI) / 2 * i + float(M_PI) / 4 + f * 0.35f;
         float r0 = rad + 2, r1 = rad + 7 - f;
-        Draw(c, Segment(cx + std::cos(a) * r0, cy + std::sin(a) * r0, cx + std::cos(a) * r1, cy + std::sin(a) * r1, 1.6f),
+        Draw(c,
+             Segment(cx + std::cos(a) * r0, cy + std::sin(a) * r0, cx + std::cos(a) * r1, cy + std::sin(a) * r1, 1.6f),
              kWhite, kInk, 1.2f);
       }
     }
@@ -274,8 +275,7 @@ void Signboard(Canvas& c, float x0, float y0, float x1, float y1, Col plate) {
 void NumberAtlas(const std::string& out) {
   Canvas c(512, 512);
   const Col top = Hex(0xFFF6A8), bottom = Hex(0xFF8A3D);
-  for (int d = 0; d < 5; d++)
-    PopText(c, std::to_string(d), 54, d * 64 + 32.0f, 32, top, bottom, kInk, 4, 2.5f);
+  for (int d = 0; d < 5; d++) PopText(c, std::to_string(d), 54, d * 64 + 32.0f, 32, top, bottom, kInk, 4, 2.5f);
   // Number quad 0: a score tag (the game draws quad 1 only).
   Signboard(c, 8, 198, 248, 250, Hex(0x6EC8FF));
   PopText(c, "SCORE", 40, 128, 224, kWhite, Hex(0xCFEFFF), kInk, 3.5f);
@@ -324,8 +324,7 @@ void PlayBackground(const std::string& out) {
   Cloud(c, 560, 200, 0.9f, WithAlpha(kWhite, 0.55f), WithAlpha(Hex(0xD8E4FF), 0.55f));
   Cloud(c, 300, 290, 0.7f, WithAlpha(kWhite, 0.4f), WithAlpha(Hex(0xD8E4FF), 0.4f));
   // The sea of clouds they rise from.
-  for (int i = 0; i < 9; i++)
-    Cloud(c, 230 + i * 52.0f, 470 + (i % 2) * 10.0f, 1.0f, Hex(0xE6DEFF), Hex(0xA898E8));
+  for (int i = 0; i < 9; i++) Cloud(c, 230 + i * 52.0f, 470 + (i % 2) * 10.0f, 1.0f, Hex(0xE6DEFF), Hex(0xA898E8));
   // Top: sky of ソラ behind ライ's walkway.
   FillRect(c, 236, 0, 640, 140, Linear(0, 0, Hex(0xFFF0F8, 0.8f), 0, 140, Hex(0xFFF0F8, 0)));
   Cloud(c, 300, 40, 0.8f, kWhite, Hex(0xE4EEFF));
@@ -346,7 +345,8 @@ void Frame(const std::string& out) {
   Shape panel = RoundRect(-20, -20, 236, 500, 0);
   FillShape(c, panel, Linear(0, 0, Hex(0xFFD6EA), 0, 480, Hex(0xD8C8FF)));
   for (int y = 0; y < 480; y += 24)
-    for (int x = ((y / 24) % 2) * 12; x < 236; x += 24) FillShape(c, Circle(x + 6.0f, y + 6.0f, 3.2f), WithAlpha(kWhite, 0.45f));
+    for (int x = ((y / 24) % 2) * 12; x < 236; x += 24)
+      FillShape(c, Circle(x + 6.0f, y + 6.0f, 3.2f), WithAlpha(kWhite, 0.45f));
   // Score plate (the score stands at (55, 38) in black).
   Shape plate = RoundRect(38, 30, 212, 80, 12);
   Draw(c, plate, Linear(0, 30, kCream, 0, 80, Hex(0xFFF0D0)), kInk, 3);
@@ -375,7 +375,8 @@ void Frame(const std::string& out) {
   // The separator between panel and field: a candy stripe.
   FillRect(c, 229, 0, 238, 480, Solid(Hex(0xFFFFFF)));
   for (int y = -10; y < 480; y += 16)
-    FillShape(c, Poly({{229, float(y)}, {238, float(y) + 6}, {238, float(y) + 12}, {229, float(y) + 6}}), Hex(0xFF7FB4));
+    FillShape(c, Poly({{229, float(y)}, {238, float(y) + 6}, {238, float(y) + 12}, {229, float(y) + 6}}),
+              Hex(0xFF7FB4));
   FillRect(c, 228, 0, 230, 480, Solid(kInk));
   FillRect(c, 237, 0, 239, 480, Solid(kInk));
   // Marker of the clear line on the gauge.

@@ -48,7 +48,8 @@ Canvas MakeMainBack(bool menu) {
   SkyGradient(c, Hex(0x86CFFF), Hex(0xFFE6F4));
   Rainbow(c, 320, 470, 420, 16, 0.45f);
   Rng rng(3);
-  for (int i = 0; i < 26; i++) Sparkle(c, rng.Range(0, 640), rng.Range(0, 300), rng.Range(2, 5), WithAlpha(kWhite, 0.8f));
+  for (int i = 0; i < 26; i++)
+    Sparkle(c, rng.Range(0, 640), rng.Range(0, 300), rng.Range(2, 5), WithAlpha(kWhite, 0.8f));
   Cloud(c, 80, 90, 1.2f, kWhite, Hex(0xDDE8FF));
   Cloud(c, 570, 60, 1.0f, kWhite, Hex(0xDDE8FF));
   Cloud(c, 520, 250, 0.8f, kWhite, Hex(0xDDE8FF));
@@ -111,7 +112,8 @@ void ConversationBack(const std::string& out) {
   FillRect(c, 0, 0, 640, 480, Linear(0, 0, Hex(0xFFF0D8), 0, 480, Hex(0xFFD8C0)));
   for (int x = 0; x < 640; x += 40) FillRect(c, x, 0, x + 20, 480, Solid(WithAlpha(kWhite, 0.35f)));
   for (int y = 20; y < 300; y += 40)
-    for (int x = (y / 40 % 2) * 20 + 10; x < 640; x += 40) Sparkle(c, float(x), float(y), 4, WithAlpha(Hex(0xFFB070), 0.5f));
+    for (int x = (y / 40 % 2) * 20 + 10; x < 640; x += 40)
+      Sparkle(c, float(x), float(y), 4, WithAlpha(Hex(0xFFB070), 0.5f));
   // A window to the sky in the middle, between the two faces.
   Shape win = RoundRect(250, 40, 390, 170, 16);
   Draw(c, win, Linear(0, 40, Hex(0x8FD3FF), 0, 170, Hex(0xFFE6F2)), Hex(0xB07A4A), 6);
@@ -194,7 +196,8 @@ void Faces(const std::string& out) {
     if (i == 2) {  // anger mark
       for (int k = 0; k < 4; k++) {
         float a = float(M_PI) / 2 * k + 0.785f;
-        Draw(g, Segment(130 + std::cos(a) * 4, 34 + std::sin(a) * 4, 130 + std::cos(a) * 11, 34 + std::sin(a) * 11, 2.4f),
+        Draw(g,
+             Segment(130 + std::cos(a) * 4, 34 + std::sin(a) * 4, 130 + std::cos(a) * 11, 34 + std::sin(a) * 11, 2.4f),
              Hex(0xFF4060), kInk, 1.5f);
       }
     }
@@ -224,7 +227,8 @@ void ScoreBack(const std::string& out) {
   for (int i = 0; i < 26; i++) {
     float x = rng.Range(0, 640), y = rng.Range(0, 480), r = rng.Range(7, 15), rot = rng.Range(0, 1);
     Col col = (i % 3 == 0) ? Hex(0xFFD24A) : (i % 3 == 1 ? Hex(0x8FD3FF) : Hex(0xFF9AC8));
-    Wrapped(c, [&](float ox, float oy) { Draw(c, Star(x + ox, y + oy, r, r * 0.45f, 5, rot, r * 0.1f), col, kWhite, 2); });
+    Wrapped(c,
+            [&](float ox, float oy) { Draw(c, Star(x + ox, y + oy, r, r * 0.45f, 5, rot, r * 0.1f), col, kWhite, 2); });
   }
   for (int i = 0; i < 40; i++) {
     float x = rng.Range(0, 640), y = rng.Range(0, 480), r = rng.Range(2, 4);
@@ -247,9 +251,9 @@ void ScoreTop(const std::string& out) {
   // Four lines: label on the left, a slot where the value is printed.
   struct Line {
     const char* label;
-    float vy;         // value top
-    float sx0, sx1;   // slot
-    float sh;         // slot height
+    float vy;        // value top
+    float sx0, sx1;  // slot
+    float sh;        // slot height
   } lines[4] = {{"やっつけた数", 121, 392, 462, 28},
                 {"にがした数", 184, 392, 462, 28},
                 {"スコア", 250, 350, 494, 28},
@@ -279,14 +283,17 @@ void ClearPicture(const std::string& out) {
   // Dark at the top, where the green caption stands.
   SkyGradient(c, Hex(0x1E1A4A), Hex(0xFF9AC8));
   Rng rng(5);
-  for (int i = 0; i < 50; i++) Sparkle(c, rng.Range(0, 640), rng.Range(0, 300), rng.Range(1.5f, 4), WithAlpha(kWhite, 0.8f));
+  for (int i = 0; i < 50; i++)
+    Sparkle(c, rng.Range(0, 640), rng.Range(0, 300), rng.Range(1.5f, 4), WithAlpha(kWhite, 0.8f));
   // Fireworks.
   const uint32_t fw[4] = {0xFFD24A, 0x8FE0FF, 0xFF8FC8, 0x9AF0A0};
   for (int k = 0; k < 4; k++) {
     float cx = 110 + k * 140.0f, cy = 120 + (k % 2) * 60.0f;
     for (int i = 0; i < 14; i++) {
       float a = float(M_PI) * 2 * i / 14;
-      FillShape(c, Segment(cx + std::cos(a) * 14, cy + std::sin(a) * 14, cx + std::cos(a) * 44, cy + std::sin(a) * 44, 2.2f), Hex(fw[k]));
+      FillShape(
+          c, Segment(cx + std::cos(a) * 14, cy + std::sin(a) * 14, cx + std::cos(a) * 44, cy + std::sin(a) * 44, 2.2f),
+          Hex(fw[k]));
       FillShape(c, Circle(cx + std::cos(a) * 50, cy + std::sin(a) * 50, 3), Hex(fw[k]));
     }
   }
@@ -306,7 +313,8 @@ void PausePictures(const std::string& out) {
     Canvas c(640, 480);
     FillRect(c, 0, 0, 640, 480, Linear(0, 0, Hex(0x5A4AA8), 0, 480, Hex(0x2E2466)));
     for (int y = 0; y < 480; y += 32)
-      for (int x = ((y / 32) % 2) * 16; x < 640; x += 32) FillShape(c, Circle(x + 8.0f, y + 8.0f, 3), WithAlpha(kWhite, 0.12f));
+      for (int x = ((y / 32) % 2) * 16; x < 640; x += 32)
+        FillShape(c, Circle(x + 8.0f, y + 8.0f, 3), WithAlpha(kWhite, 0.12f));
     Shape card = RoundRect(140, 150, 500, 330, 30);
     Draw(c, card, Linear(0, 150, Hex(0xFFF7E6), 0, 330, Hex(0xFFE6F2)), kInk, 4);
     PopText(c, "PAUSE", 72, 320, 220, Hex(0xFFB0D8), Hex(0xFF5A9A), kInk, 5, 3, 4);

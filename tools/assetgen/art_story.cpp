@@ -161,7 +161,8 @@ void Credits(const std::string& out) {
       for (int xx = 0; xx < scene.w; xx++) {
         float cov = Clamp01(0.5f - arch.d(60 + xx + 0.5f, top + 40 + yy + 0.5f));
         const float* p = scene.At(xx, yy);
-        if (cov > 0 && p[3] > 0) c.Blend(60 + xx, int(top) + 40 + yy, {p[0] / p[3], p[1] / p[3], p[2] / p[3], p[3]}, cov);
+        if (cov > 0 && p[3] > 0)
+          c.Blend(60 + xx, int(top) + 40 + yy, {p[0] / p[3], p[1] / p[3], p[2] / p[3], p[3]}, cov);
       }
     FillShape(c, Sub(Grow(arch, 5), arch), Hex(0xFF9AC8));
     PopText(c, "おしまい", 44, 320, top + 90, Hex(0xFFD0E8), Hex(0xFF6FA8), kWhite, 4, 2, 4);

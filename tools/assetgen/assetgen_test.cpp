@@ -127,31 +127,38 @@ TEST(MidiWriter, ChunksAndLoopEnd) {
   EXPECT_EQ(notes, 2);
 }
 
-const char* kPictures[] = {
-    "img/back/pim.png", "img/back/ulo3.png", "img/back/mainback.png", "img/back/title.png",
-    "img/char/part01.png", "img/char/op.png", "img/char/black.png", "img/back/ss_back.png",
-    "img/back/s_frame.png", "img/char/face_rai.png", "img/char/face_sup.png", "img/back/play.png",
-    "img/back/frame1.png", "img/char/rai01.png", "img/char/sup01.png", "img/char/fu_01.png",
-    "img/char/gauge.png", "img/char/number.png", "img/char/effect.png", "img/back/score_back.png",
-    "img/back/score_top.png", "img/back/staff.png", "img/clear.png", "img/char/bback.png",
-    "img/pause.png", "img/gamegamen.png", "img/moji/retry.png", "img/moji/Title.png",
-    "img/moji/Exit.png", "img/pointer.png", "img/moji2/GameLv.png", "img/moji2/easy.png",
-    "img/moji2/normal.png", "img/moji2/hrad.png", "img/moji2/Highscore.png", "img/moji2/exit.png",
-    "img/back/pointer.png", "icon.png"};
+const char* kPictures[] = {"img/back/pim.png",        "img/back/ulo3.png",
+                           "img/back/mainback.png",   "img/back/title.png",
+                           "img/char/part01.png",     "img/char/op.png",
+                           "img/char/black.png",      "img/back/ss_back.png",
+                           "img/back/s_frame.png",    "img/char/face_rai.png",
+                           "img/char/face_sup.png",   "img/back/play.png",
+                           "img/back/frame1.png",     "img/char/rai01.png",
+                           "img/char/sup01.png",      "img/char/fu_01.png",
+                           "img/char/gauge.png",      "img/char/number.png",
+                           "img/char/effect.png",     "img/back/score_back.png",
+                           "img/back/score_top.png",  "img/back/staff.png",
+                           "img/clear.png",           "img/char/bback.png",
+                           "img/pause.png",           "img/gamegamen.png",
+                           "img/moji/retry.png",      "img/moji/Title.png",
+                           "img/moji/Exit.png",       "img/pointer.png",
+                           "img/moji2/GameLv.png",    "img/moji2/easy.png",
+                           "img/moji2/normal.png",    "img/moji2/hrad.png",
+                           "img/moji2/Highscore.png", "img/moji2/exit.png",
+                           "img/back/pointer.png",    "icon.png"};
 
-const char* kMidi[] = {"music/BGM/start/01.mid", "music/BGM/start/02.mid", "music/BGM/speak/op01.mid",
-                       "music/BGM/speak/part1_01.mid", "music/BGM/speak/part1_02.mid",
-                       "music/BGM/speak/part1_03.mid", "music/BGM/speak/part2.mid",
-                       "music/BGM/speak/part3_01.mid", "music/BGM/speak/part3_02.mid", "music/BGM/play/02.mid",
-                       "music/BGM/play/03.mid", "music/BGM/play/04.mid", "music/BGM/score/01.mid",
-                       "music/BGM/staff/01.mid", "mid/menu.mid"};
+const char* kMidi[] = {"music/BGM/start/01.mid",       "music/BGM/start/02.mid",       "music/BGM/speak/op01.mid",
+                       "music/BGM/speak/part1_01.mid", "music/BGM/speak/part1_02.mid", "music/BGM/speak/part1_03.mid",
+                       "music/BGM/speak/part2.mid",    "music/BGM/speak/part3_01.mid", "music/BGM/speak/part3_02.mid",
+                       "music/BGM/play/02.mid",        "music/BGM/play/03.mid",        "music/BGM/play/04.mid",
+                       "music/BGM/score/01.mid",       "music/BGM/staff/01.mid",       "mid/menu.mid"};
 
 const char* kWav[] = {"music/BGM/logo/logo01.wav", "music/BGM/logo/logo02.wav", "music/SE/cursor.wav",
-                      "music/SE/enter.wav", "music/SE/colltel.wav", "music/SE/pushtel.wav",
-                      "music/SE/gaugeup.wav", "music/SE/gaugedown.wav", "music/SE/raiwalk.wav",
-                      "music/SE/swing.wav", "music/SE/sanz.wav", "music/SE/voiceact01.wav",
-                      "music/SE/voiceact02.wav", "music/SE/bab01.wav", "music/SE/bab02.wav",
-                      "music/SE/bab03.wav", "music/SE/pos.wav", "music/SE/gata.wav"};
+                      "music/SE/enter.wav",        "music/SE/colltel.wav",      "music/SE/pushtel.wav",
+                      "music/SE/gaugeup.wav",      "music/SE/gaugedown.wav",    "music/SE/raiwalk.wav",
+                      "music/SE/swing.wav",        "music/SE/sanz.wav",         "music/SE/voiceact01.wav",
+                      "music/SE/voiceact02.wav",   "music/SE/bab01.wav",        "music/SE/bab02.wav",
+                      "music/SE/bab03.wav",        "music/SE/pos.wav",          "music/SE/gata.wav"};
 
 TEST(GameData, EveryFileIsThereAndOfItsKind) {
   for (const char* p : kPictures) {
@@ -219,8 +226,9 @@ std::vector<Cell> DrawnCells() {
   cells.push_back({"img/char/part01.png", g, .0625f, .875f, .125f, .9375f});
   cells.push_back({"img/char/part01.png", g, .375f, .875f, .4375f, .9375f});
   for (int f = 0; f < 2; f++) cells.push_back({"img/char/part01.png", g, f / 16.f, .9375f, f / 16.f + .0625f, 1});
-  const float nb[][4] = {{0, .8125f, .625f, 1}, {.625f, .8125f, .75f, 1}, {.75f, .8125f, .875f, 1}, {.875f, .8125f, 1, 1},
-                         {0, .625f, .625f, .8125f}, {.5f, .25f, 1, .4375f}, {0, .5f, .5f, .625f}};
+  const float nb[][4] = {{0, .8125f, .625f, 1}, {.625f, .8125f, .75f, 1},  {.75f, .8125f, .875f, 1},
+                         {.875f, .8125f, 1, 1}, {0, .625f, .625f, .8125f}, {.5f, .25f, 1, .4375f},
+                         {0, .5f, .5f, .625f}};
   for (auto& c : nb) cells.push_back({"img/char/number.png", g, c[0], c[1], c[2], c[3]});
   cells.push_back({"img/char/effect.png", plain, 0, 0, 1 / 32.f, 1 / 32.f});
   cells.push_back({"img/char/effect.png", plain, 1 / 32.f, 0, 1 / 16.f, 1 / 32.f});
@@ -257,13 +265,12 @@ TEST(GameData, KeyedPicturesUseTheKeyOnlyWhereTransparent) {
   const struct {
     const char* file;
     uint32_t key;
-  } keyed[] = {{"img/back/title.png", 0x000000},      {"img/back/score_top.png", 0x000000},
-               {"img/back/pointer.png", 0xFFFFFF},    {"img/char/rai01.png", 0x00FF00},
-               {"img/char/sup01.png", 0x00FF00},      {"img/char/part01.png", 0x00FF00},
-               {"img/char/number.png", 0x00FF00},     {"img/char/op.png", 0x00FF00},
-               {"img/back/s_frame.png", 0x00FF00},    {"img/char/face_rai.png", 0x00FF00},
-               {"img/char/face_sup.png", 0x00FF00},   {"img/char/fu_01.png", 0x00FF00},
-               {"img/moji2/GameLv.png", 0x00FF00},    {"img/moji2/Highscore.png", 0x00FF00}};
+  } keyed[] = {
+      {"img/back/title.png", 0x000000},    {"img/back/score_top.png", 0x000000}, {"img/back/pointer.png", 0xFFFFFF},
+      {"img/char/rai01.png", 0x00FF00},    {"img/char/sup01.png", 0x00FF00},     {"img/char/part01.png", 0x00FF00},
+      {"img/char/number.png", 0x00FF00},   {"img/char/op.png", 0x00FF00},        {"img/back/s_frame.png", 0x00FF00},
+      {"img/char/face_rai.png", 0x00FF00}, {"img/char/face_sup.png", 0x00FF00},  {"img/char/fu_01.png", 0x00FF00},
+      {"img/moji2/GameLv.png", 0x00FF00},  {"img/moji2/Highscore.png", 0x00FF00}};
   for (auto& k : keyed) {
     Image img;
     ASSERT_TRUE(LoadPng(kData + "/" + k.file, img)) << k.file;

@@ -72,8 +72,8 @@ std::vector<uint8_t> MidiTrack::Encode(uint32_t endTick) const {
 
 std::vector<uint8_t> EncodeMidiFile(const std::vector<MidiTrack>& tracks, int ppq, uint32_t endTick) {
   uint16_t n = uint16_t(tracks.size());
-  std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, uint8_t(n >> 8), uint8_t(n),
-                              uint8_t(ppq >> 8), uint8_t(ppq)};
+  std::vector<uint8_t> out = {
+      'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, uint8_t(n >> 8), uint8_t(n), uint8_t(ppq >> 8), uint8_t(ppq)};
   for (auto& t : tracks) {
     for (uint8_t b : t.Encode(endTick)) out.push_back(b);
   }

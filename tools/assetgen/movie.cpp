@@ -133,7 +133,8 @@ bool WriteMovie(const std::string& path) {
       for (int x = 0; x < kW; x++) {
         const float* p = f.At(x, y);
         float r = p[0] * 255, g = p[1] * 255, b = p[2] * 255;
-        fr->data[0][y * fr->linesize[0] + x] = uint8_t(std::clamp(16 + 0.257f * r + 0.504f * g + 0.098f * b, 16.0f, 235.0f) + 0.5f);
+        fr->data[0][y * fr->linesize[0] + x] =
+            uint8_t(std::clamp(16 + 0.257f * r + 0.504f * g + 0.098f * b, 16.0f, 235.0f) + 0.5f);
       }
     for (int y = 0; y < kH / 2; y++)
       for (int x = 0; x < kW / 2; x++) {
@@ -144,8 +145,10 @@ bool WriteMovie(const std::string& path) {
           g += p[1] * 63.75f;
           b += p[2] * 63.75f;
         }
-        fr->data[1][y * fr->linesize[1] + x] = uint8_t(std::clamp(128 - 0.148f * r - 0.291f * g + 0.439f * b, 16.0f, 240.0f) + 0.5f);
-        fr->data[2][y * fr->linesize[2] + x] = uint8_t(std::clamp(128 + 0.439f * r - 0.368f * g - 0.071f * b, 16.0f, 240.0f) + 0.5f);
+        fr->data[1][y * fr->linesize[1] + x] =
+            uint8_t(std::clamp(128 - 0.148f * r - 0.291f * g + 0.439f * b, 16.0f, 240.0f) + 0.5f);
+        fr->data[2][y * fr->linesize[2] + x] =
+            uint8_t(std::clamp(128 + 0.439f * r - 0.368f * g - 0.071f * b, 16.0f, 240.0f) + 0.5f);
       }
     fr->pts = i;
     ok = ok && avcodec_send_frame(cc, fr) >= 0;

@@ -25,15 +25,15 @@ struct Piece {
   const char* path;
   uint64_t seed;
   double bpm;
-  int beats;        // per bar
-  int key;          // MIDI note of the tonic (melody octave)
+  int beats;  // per bar
+  int key;    // MIDI note of the tonic (melody octave)
   bool minor;
-  std::vector<int> prog;  // scale degree per bar, 0 = tonic
+  std::vector<int> prog;          // scale degree per bar, 0 = tonic
   int lead, chords, bass, extra;  // GM programs (extra: -1 none; a second voice doubling the melody an octave below)
   ChordStyle cs;
   DrumStyle ds;
   BassStyle bs;
-  float density;    // 0 sparse .. 1 busy melody
+  float density;  // 0 sparse .. 1 busy melody
   int leadVel;
   // Loudness of the piece against the others, so that scene changes do not
   // jump in level: below 0 by the channels' expression, above by velocities.
@@ -65,7 +65,8 @@ const std::vector<std::vector<int>> kRhythms4[3] = {
     {{4, 4}, {2, 2, 4}, {6, 2}, {3, 1, 4}, {4, 2, 2}, {8}},
     {{2, 2, 2, 2}, {3, 1, 2, 2}, {2, 1, 1, 4}, {2, 2, 4}, {1, 1, 2, 2, 2}, {3, 3, 2}},
     {{1, 1, 1, 1, 2, 2}, {2, 1, 1, 2, 2}, {1, 1, 2, 1, 1, 2}, {3, 1, 1, 1, 2}, {2, 2, 1, 1, 2}, {1, 1, 1, 1, 1, 1, 2}}};
-const std::vector<std::vector<int>> kRhythms3[2] = {{{6}, {4, 2}, {2, 4}, {3, 1, 2}}, {{2, 2, 2}, {2, 1, 1, 2}, {4, 1, 1}, {3, 1, 2}}};
+const std::vector<std::vector<int>> kRhythms3[2] = {{{6}, {4, 2}, {2, 4}, {3, 1, 2}},
+                                                    {{2, 2, 2}, {2, 1, 1, 2}, {4, 1, 1}, {3, 1, 2}}};
 
 struct Motif {
   std::vector<int> rhythm;
@@ -180,7 +181,8 @@ class Composer {
         uint32_t len = uint32_t(dur * (dur <= k8 ? 0.8f : 0.92f));
         if (!(last && inSection == 3 && rng_.Uni() < 0.2f)) {
           N(t, at, len, 0, h_.Pitch(step, deg), vel);
-          if (p_.extra >= 0 && (inSection >= 2 || pair >= 4)) N(extra, at, len, 3, h_.Pitch(step - 2, deg) - 12, vel - 24);
+          if (p_.extra >= 0 && (inSection >= 2 || pair >= 4))
+            N(extra, at, len, 3, h_.Pitch(step - 2, deg) - 12, vel - 24);
         }
         pos += dur;
       }
@@ -289,8 +291,7 @@ class Composer {
     bool crashHere = bar == 0 || (bar % 8) == 0;
     auto hit = [&](uint32_t off, int key, int vel) { N(t, t0 + off, 60, 9, key, vel); };
     switch (p_.ds) {
-      case kNone:
-        break;
+      case kNone: break;
       case kLight:
         for (int i = 0; i < p_.beats * 2; i++) hit(i * k8, (i % 2) ? shaker : hat, (i % 2) ? 44 : 56);
         hit(0, kick, 76);
@@ -374,15 +375,15 @@ bool WriteMusic(const std::string& out) {
   // Degrees: 0 I, 1 ii, 2 iii, 3 IV, 4 V, 5 vi, 6 vii. Every progression ends
   // on a chord that leads back into its first bar.
   const std::vector<Piece> pieces = {
-      {"music/BGM/start/02.mid", 102, 96, 4, 72, false,
-       Cat(Repeat({0, 4, 5, 3}, 2), {5, 3, 0, 4, 5, 3, 1, 4}), 73, 0, 32, 10, kArp, kLight, kBassRoot, 0.45f, 92, -1.2f},
+      {"music/BGM/start/02.mid", 102, 96, 4, 72, false, Cat(Repeat({0, 4, 5, 3}, 2), {5, 3, 0, 4, 5, 3, 1, 4}), 73, 0,
+       32, 10, kArp, kLight, kBassRoot, 0.45f, 92, -1.2f},
       {"music/BGM/start/01.mid", 101, 112, 4, 72, false, Cat(Repeat({0, 5, 3, 4}, 3), {3, 4, 2, 5}), 12, 48, 33, -1,
        kPad, kPop, kBassFifth, 0.6f, 96, 2.3f},
       {"music/BGM/speak/op01.mid", 201, 90, 3, 72, false,
-       Cat(Cat(Repeat({0, 5, 3, 4}, 2), Repeat({0, 2, 5, 3}, 2)), Cat(Repeat({3, 4, 2, 5}, 2), {1, 4, 0, 0, 3, 4})),
-       8, 46, 42, 49, kWaltz, kNone, kBassRoot, 0.2f, 84, 3.2f},
-      {"music/BGM/speak/part1_01.mid", 301, 112, 4, 67, false, Cat(Repeat({0, 3, 4, 0}, 3), {5, 1, 3, 4}), 71, 0, 33, -1,
-       kStab, kLight, kBassWalk, 0.55f, 90, -0.7f},
+       Cat(Cat(Repeat({0, 5, 3, 4}, 2), Repeat({0, 2, 5, 3}, 2)), Cat(Repeat({3, 4, 2, 5}, 2), {1, 4, 0, 0, 3, 4})), 8,
+       46, 42, 49, kWaltz, kNone, kBassRoot, 0.2f, 84, 3.2f},
+      {"music/BGM/speak/part1_01.mid", 301, 112, 4, 67, false, Cat(Repeat({0, 3, 4, 0}, 3), {5, 1, 3, 4}), 71, 0, 33,
+       -1, kStab, kLight, kBassWalk, 0.55f, 90, -0.7f},
       {"music/BGM/speak/part1_02.mid", 302, 104, 4, 62, false, Cat(Repeat({0, 5, 1, 4}, 3), {3, 3, 4, 4}), 70, 45, 32,
        -1, kStab, kLight, kBassFifth, 0.5f, 94, -0.3f},
       {"music/BGM/speak/part1_03.mid", 303, 90, 4, 69, true, Cat(Repeat({0, 5, 3, 4}, 3), {5, 6, 4, 4}), 11, 4, 33, -1,
@@ -391,16 +392,20 @@ bool WriteMusic(const std::string& out) {
        kStab, kPop, kBassWalk, 0.65f, 92, 4.5f},
       {"music/BGM/speak/part3_01.mid", 305, 84, 4, 65, false, Cat(Repeat({0, 5, 1, 4}, 3), {3, 2, 1, 4}), 73, 24, 32,
        -1, kArp, kBallad, kBassRoot, 0.35f, 88, -0.3f},
-      {"music/BGM/speak/part3_02.mid", 306, 76, 4, 63, false, Cat(Repeat({0, 4, 5, 2, 3, 0, 1, 4}, 1), {0, 4, 5, 2, 3, 0, 3, 4}),
-       0, 48, 42, 60, kPad, kBallad, kBassRoot, 0.35f, 90, 2.6f},
-      {"music/BGM/play/02.mid", 402, 128, 4, 64, true, Cat(Repeat({0, 5, 6, 0}, 2), Cat(Repeat({3, 4, 0, 0}, 2), Repeat({5, 3, 6, 4}, 2))),
-       80, 48, 38, -1, kStab, kDrive, kBassEighth, 0.6f, 96, -3.1f},
-      {"music/BGM/play/03.mid", 403, 140, 4, 62, true, Cat(Repeat({0, 6, 5, 4}, 3), Cat(Repeat({3, 4, 5, 4}, 2), {0, 6, 5, 4})),
-       81, 61, 39, 80, kStab, kDrive, kBassEighth, 0.75f, 100, -5.7f},
-      {"music/BGM/play/04.mid", 404, 152, 4, 60, true, Cat(Repeat({0, 0, 5, 6}, 3), Cat(Repeat({3, 4, 0, 0}, 2), Repeat({5, 6, 4, 4}, 1))),
-       81, 30, 38, 29, kPower, kIntense, kBassEighth, 0.9f, 104, -5.4f},
-      {"music/BGM/score/01.mid", 501, 126, 4, 72, false, Cat(Repeat({0, 3, 4, 0}, 2), Repeat({5, 3, 1, 4}, 2)), 56, 0, 33,
-       -1, kStab, kPop, kBassFifth, 0.6f, 98, 0.9f},
+      {"music/BGM/speak/part3_02.mid", 306, 76, 4, 63, false,
+       Cat(Repeat({0, 4, 5, 2, 3, 0, 1, 4}, 1), {0, 4, 5, 2, 3, 0, 3, 4}), 0, 48, 42, 60, kPad, kBallad, kBassRoot,
+       0.35f, 90, 2.6f},
+      {"music/BGM/play/02.mid", 402, 128, 4, 64, true,
+       Cat(Repeat({0, 5, 6, 0}, 2), Cat(Repeat({3, 4, 0, 0}, 2), Repeat({5, 3, 6, 4}, 2))), 80, 48, 38, -1, kStab,
+       kDrive, kBassEighth, 0.6f, 96, -3.1f},
+      {"music/BGM/play/03.mid", 403, 140, 4, 62, true,
+       Cat(Repeat({0, 6, 5, 4}, 3), Cat(Repeat({3, 4, 5, 4}, 2), {0, 6, 5, 4})), 81, 61, 39, 80, kStab, kDrive,
+       kBassEighth, 0.75f, 100, -5.7f},
+      {"music/BGM/play/04.mid", 404, 152, 4, 60, true,
+       Cat(Repeat({0, 0, 5, 6}, 3), Cat(Repeat({3, 4, 0, 0}, 2), Repeat({5, 6, 4, 4}, 1))), 81, 30, 38, 29, kPower,
+       kIntense, kBassEighth, 0.9f, 104, -5.4f},
+      {"music/BGM/score/01.mid", 501, 126, 4, 72, false, Cat(Repeat({0, 3, 4, 0}, 2), Repeat({5, 3, 1, 4}, 2)), 56, 0,
+       33, -1, kStab, kPop, kBassFifth, 0.6f, 98, 0.9f},
       {"music/BGM/staff/01.mid", 601, 80, 4, 67, false,
        Cat(Repeat({0, 4, 5, 3}, 2), Cat(Repeat({1, 4, 0, 5}, 2), Cat(Repeat({3, 4, 2, 5}, 1), {3, 4}))), 0, 48, 32, 25,
        kPad, kBallad, kBassRoot, 0.35f, 90, 4.8f},

@@ -107,7 +107,7 @@ Shape Poly(std::vector<std::pair<float, float>> pts) {
               float h = l2 > 0 ? Clamp01((wx * ex + wy * ey) / l2) : 0;
               float bx = wx - ex * h, by = wy - ey * h;
               d = std::min(d, bx * bx + by * by);
-              bool c1 = y >= pts[i].second, c2 = y < pts[j].second, c3 = ex * wy > ey * wx;
+              bool c1 = y >= pts[i].second, c2 = y<pts[j].second, c3 = ex * wy> ey * wx;
               if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
             }
             return s * std::sqrt(d);
@@ -128,13 +128,13 @@ Shape Star(float cx, float cy, float r0, float r1, int n, float rot, float round
 
 Shape Union(const Shape& a, const Shape& b) {
   Sdf da = a.d, db = b.d;
-  return {[=](float x, float y) { return std::min(da(x, y), db(x, y)); }, std::min(a.x0, b.x0),
-          std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  return {[=](float x, float y) { return std::min(da(x, y), db(x, y)); }, std::min(a.x0, b.x0), std::min(a.y0, b.y0),
+          std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 Shape Inter(const Shape& a, const Shape& b) {
   Sdf da = a.d, db = b.d;
-  return {[=](float x, float y) { return std::max(da(x, y), db(x, y)); }, std::max(a.x0, b.x0),
-          std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  return {[=](float x, float y) { return std::max(da(x, y), db(x, y)); }, std::max(a.x0, b.x0), std::max(a.y0, b.y0),
+          std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 Shape Sub(const Shape& a, const Shape& b) {
   Sdf da = a.d, db = b.d;
@@ -173,8 +173,8 @@ Shape Xform(const Shape& s, float cx, float cy, float sx, float sy, float ang, f
 }
 
 Shape Ring(float cx, float cy, float r, float hw) {
-  return {[=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) - hw; }, cx - r - hw,
-          cy - r - hw, cx + r + hw, cy + r + hw};
+  return {[=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) - hw; }, cx - r - hw, cy - r - hw,
+          cx + r + hw, cy + r + hw};
 }
 
 // ---- paints ---------------------------------------------------------------
@@ -268,8 +268,7 @@ Canvas Crop(const Canvas& c, int x, int y, int w, int h) {
   Canvas o(w, h);
   for (int j = 0; j < h; j++)
     for (int i = 0; i < w; i++)
-      if (x + i >= 0 && y + j >= 0 && x + i < c.w && y + j < c.h)
-        std::copy_n(c.At(x + i, y + j), 4, o.At(i, j));
+      if (x + i >= 0 && y + j >= 0 && x + i < c.w && y + j < c.h) std::copy_n(c.At(x + i, y + j), 4, o.At(i, j));
   return o;
 }
 
@@ -425,8 +424,8 @@ void DrawText(Canvas& c, const std::string& s, int px, float x, float y, const P
   DrawMask(c, m, x, y, fill);
 }
 
-void DrawTextC(Canvas& c, const std::string& s, int px, float cx, float cy, const Paint& fill, Col outline,
-               float ow, float lineGap, float tracking) {
+void DrawTextC(Canvas& c, const std::string& s, int px, float cx, float cy, const Paint& fill, Col outline, float ow,
+               float lineGap, float tracking) {
   int pad = int(std::ceil(ow)) + 1;
   Mask m = TextMask(s, px, pad, true, lineGap, tracking);
   float x = cx - m.w / 2.0f, y = cy - m.h / 2.0f;

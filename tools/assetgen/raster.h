@@ -98,8 +98,7 @@ void FillRect(Canvas& c, int x0, int y0, int x1, int y1, const Paint& p);
 
 // Composites src over dst at (dx, dy), optionally scaled by sx/sy around its
 // top-left, bilinear.
-void Blit(Canvas& dst, const Canvas& src, float dx, float dy, float sx = 1, float sy = 1,
-          float alpha = 1);
+void Blit(Canvas& dst, const Canvas& src, float dx, float dy, float sx = 1, float sy = 1, float alpha = 1);
 Canvas Crop(const Canvas& c, int x, int y, int w, int h);
 Canvas Downsample(const Canvas& c, int f);
 
@@ -112,16 +111,15 @@ struct Mask {
 bool InitFont(const std::string& path);
 void DoneFont();
 // Multi-line text ("\n"), lines centred when centre is set; pad leaves room for outlines.
-Mask TextMask(const std::string& utf8, int px, int pad, bool centre = true, float lineGap = 1.25f,
-              float tracking = 0);
+Mask TextMask(const std::string& utf8, int px, int pad, bool centre = true, float lineGap = 1.25f, float tracking = 0);
 Mask Dilate(const Mask& m, float r);
 void DrawMask(Canvas& c, const Mask& m, float x, float y, const Paint& p);
 // Outlined text whose top-left (of the padded mask) is at (x, y).
-void DrawText(Canvas& c, const std::string& s, int px, float x, float y, const Paint& fill, Col outline,
-              float ow, bool centre = true, float lineGap = 1.25f);
+void DrawText(Canvas& c, const std::string& s, int px, float x, float y, const Paint& fill, Col outline, float ow,
+              bool centre = true, float lineGap = 1.25f);
 // The same, centred on (cx, cy).
-void DrawTextC(Canvas& c, const std::string& s, int px, float cx, float cy, const Paint& fill, Col outline,
-               float ow, float lineGap = 1.25f, float tracking = 0);
+void DrawTextC(Canvas& c, const std::string& s, int px, float cx, float cy, const Paint& fill, Col outline, float ow,
+               float lineGap = 1.25f, float tracking = 0);
 // Fits text into a box: shrinks the pixel size until the text fits.
 int FitSize(const std::string& s, int px, float maxW, float maxH, int pad);
 

@@ -37,18 +37,13 @@ void Tone(Buf& b, float start, float len, F freq, float amp, int shape, float a,
     float p = float(ph - std::floor(ph));
     float v;
     switch (shape) {
-      case 1:
-        v = 4 * std::fabs(p - 0.5f) - 1;
-        break;
-      case 2:
-        v = std::tanh(std::sin(kTau * p) * 3.0f) * 0.8f;
-        break;
+      case 1: v = 4 * std::fabs(p - 0.5f) - 1; break;
+      case 2: v = std::tanh(std::sin(kTau * p) * 3.0f) * 0.8f; break;
       case 3:
         v = std::sin(kTau * p) + 0.4f * std::sin(kTau * p * 2.76f) * std::exp(-t * 6) +
             0.25f * std::sin(kTau * p * 5.4f) * std::exp(-t * 12);
         break;
-      default:
-        v = std::sin(kTau * p);
+      default: v = std::sin(kTau * p);
     }
     float fade = std::min(1.0f, float(n - i) / 200.0f);  // no click at the end
     b.s[i0 + i] += v * amp * Env(t, a, d) * fade;
@@ -137,7 +132,8 @@ bool WriteSounds(const std::string& out) {
     float chord[4] = {72, 76, 79, 84};
     for (int i = 0; i < 4; i++) Tone(b, 0.62f + i * 0.015f, 2.05f, Fixed(Midi(chord[i])), 0.18f, 3, 0.005f, 0.7f);
     Tone(b, 0.62f, 2.05f, Fixed(Midi(48)), 0.25f, 1, 0.01f, 0.6f);
-    for (int i = 0; i < 8; i++) Tone(b, 0.7f + i * 0.11f, 0.3f, Fixed(Midi(100 + (i % 3) * 3)), 0.05f, 0, 0.002f, 0.06f);
+    for (int i = 0; i < 8; i++)
+      Tone(b, 0.7f + i * 0.11f, 0.3f, Fixed(Midi(100 + (i % 3) * 3)), 0.05f, 0, 0.002f, 0.06f);
     ok &= WriteWav(out + "/music/BGM/logo/logo02.wav", b);
   }
   {
@@ -158,8 +154,12 @@ bool WriteSounds(const std::string& out) {
     Buf b(1.45f);
     for (int burst = 0; burst < 2; burst++) {
       float t0 = burst * 0.72f;
-      Tone(b, t0, 0.55f, [](float t) { return std::fmod(t * 16, 1.0f) < 0.5f ? 1320.0f : 1650.0f; }, 0.32f, 2, 0.005f, 10);
-      Tone(b, t0, 0.55f, [](float t) { return std::fmod(t * 16, 1.0f) < 0.5f ? 2640.0f : 3300.0f; }, 0.06f, 0, 0.005f, 10);
+      Tone(
+          b, t0, 0.55f, [](float t) { return std::fmod(t * 16, 1.0f) < 0.5f ? 1320.0f : 1650.0f; }, 0.32f, 2, 0.005f,
+          10);
+      Tone(
+          b, t0, 0.55f, [](float t) { return std::fmod(t * 16, 1.0f) < 0.5f ? 2640.0f : 3300.0f; }, 0.06f, 0, 0.005f,
+          10);
     }
     ok &= WriteWav(se + "colltel.wav", b);
   }
@@ -170,63 +170,80 @@ bool WriteSounds(const std::string& out) {
   }
   {
     Buf b(0.4f);  // gauge up: a bright rising sweep
-    Tone(b, 0, 0.4f, [](float t) { return 420 + 1400 * t + 30 * std::sin(t * 90); }, 0.3f, 2, 0.005f, 0.18f);
+    Tone(
+        b, 0, 0.4f, [](float t) { return 420 + 1400 * t + 30 * std::sin(t * 90); }, 0.3f, 2, 0.005f, 0.18f);
     ok &= WriteWav(se + "gaugeup.wav", b);
   }
   {
     Buf b(0.4f);  // gauge down: the same, falling
-    Tone(b, 0, 0.4f, [](float t) { return 980 - 1300 * t + 30 * std::sin(t * 90); }, 0.3f, 2, 0.005f, 0.18f);
+    Tone(
+        b, 0, 0.4f, [](float t) { return 980 - 1300 * t + 30 * std::sin(t * 90); }, 0.3f, 2, 0.005f, 0.18f);
     ok &= WriteWav(se + "gaugedown.wav", b);
   }
   {
     Buf b(0.1f);  // footstep: a soft tap
-    Tone(b, 0, 0.1f, [](float t) { return 180 - 600 * t; }, 0.5f, 0, 0.001f, 0.02f);
+    Tone(
+        b, 0, 0.1f, [](float t) { return 180 - 600 * t; }, 0.5f, 0, 0.001f, 0.02f);
     Noise(b, 0, 0.05f, Fixed(2500), 0.25f, 0.001f, 0.012f, 5);
     ok &= WriteWav(se + "raiwalk.wav", b);
   }
   {
     Buf b(0.32f);  // swing: a whoosh whose colour sweeps up and down
-    Noise(b, 0, 0.32f, [](float t) { return 500 + 5000 * std::sin(t / 0.32f * 3.14159f); }, 0.9f, 0.12f, 0.08f, 7);
+    Noise(
+        b, 0, 0.32f, [](float t) { return 500 + 5000 * std::sin(t / 0.32f * 3.14159f); }, 0.9f, 0.12f, 0.08f, 7);
     ok &= WriteWav(se + "swing.wav", b);
   }
   {
     Buf b(0.2f);  // push: a punchy bump
-    Tone(b, 0, 0.2f, [](float t) { return 260 * std::exp(-t * 12) + 90; }, 0.7f, 0, 0.001f, 0.06f);
+    Tone(
+        b, 0, 0.2f, [](float t) { return 260 * std::exp(-t * 12) + 90; }, 0.7f, 0, 0.001f, 0.06f);
     Noise(b, 0, 0.08f, Fixed(4000), 0.35f, 0.001f, 0.02f, 9);
     ok &= WriteWav(se + "sanz.wav", b);
   }
   {
     Buf b(0.35f);  // a cute "kyu!"
-    Tone(b, 0, 0.35f, [](float t) { return 900 + 700 * std::min(t * 8, 1.0f) + 60 * std::sin(t * 70); }, 0.35f, 1, 0.01f, 0.1f);
-    Tone(b, 0, 0.35f, [](float t) { return 2 * (900 + 700 * std::min(t * 8, 1.0f)); }, 0.08f, 0, 0.01f, 0.08f);
+    Tone(
+        b, 0, 0.35f, [](float t) { return 900 + 700 * std::min(t * 8, 1.0f) + 60 * std::sin(t * 70); }, 0.35f, 1, 0.01f,
+        0.1f);
+    Tone(
+        b, 0, 0.35f, [](float t) { return 2 * (900 + 700 * std::min(t * 8, 1.0f)); }, 0.08f, 0, 0.01f, 0.08f);
     ok &= WriteWav(se + "voiceact01.wav", b);
   }
   {
     Buf b(0.75f);  // a falling cry: "pyuuu..."
-    Tone(b, 0, 0.75f, [](float t) { return 1500 * std::exp(-t * 1.6f) + 250 + 70 * std::sin(t * 45); }, 0.35f, 1, 0.01f, 0.4f);
-    Tone(b, 0, 0.75f, [](float t) { return 2 * (1500 * std::exp(-t * 1.6f) + 250); }, 0.07f, 0, 0.01f, 0.3f);
+    Tone(
+        b, 0, 0.75f, [](float t) { return 1500 * std::exp(-t * 1.6f) + 250 + 70 * std::sin(t * 45); }, 0.35f, 1, 0.01f,
+        0.4f);
+    Tone(
+        b, 0, 0.75f, [](float t) { return 2 * (1500 * std::exp(-t * 1.6f) + 250); }, 0.07f, 0, 0.01f, 0.3f);
     ok &= WriteWav(se + "voiceact02.wav", b);
   }
   {
     Buf b(0.12f);  // bubble pop
-    Tone(b, 0, 0.12f, [](float t) { return 500 + 9000 * t; }, 0.45f, 0, 0.002f, 0.03f);
+    Tone(
+        b, 0, 0.12f, [](float t) { return 500 + 9000 * t; }, 0.45f, 0, 0.002f, 0.03f);
     ok &= WriteWav(se + "bab01.wav", b);
   }
   {
     Buf b(0.3f);  // collision: a springy "boing"
-    Tone(b, 0, 0.3f, [](float t) { return 330 + 120 * std::sin(t * 60) * std::exp(-t * 8) - 150 * t; }, 0.5f, 0, 0.002f, 0.1f);
+    Tone(
+        b, 0, 0.3f, [](float t) { return 330 + 120 * std::sin(t * 60) * std::exp(-t * 8) - 150 * t; }, 0.5f, 0, 0.002f,
+        0.1f);
     Tone(b, 0, 0.06f, Fixed(1200), 0.15f, 0, 0.001f, 0.01f);
     ok &= WriteWav(se + "bab02.wav", b);
   }
   {
     Buf b(0.22f);  // two bubbles
-    Tone(b, 0, 0.1f, [](float t) { return 700 + 8000 * t; }, 0.4f, 0, 0.002f, 0.025f);
-    Tone(b, 0.09f, 0.12f, [](float t) { return 950 + 9000 * t; }, 0.35f, 0, 0.002f, 0.025f);
+    Tone(
+        b, 0, 0.1f, [](float t) { return 700 + 8000 * t; }, 0.4f, 0, 0.002f, 0.025f);
+    Tone(
+        b, 0.09f, 0.12f, [](float t) { return 950 + 9000 * t; }, 0.35f, 0, 0.002f, 0.025f);
     ok &= WriteWav(se + "bab03.wav", b);
   }
   {
     Buf b(0.5f);  // the banner lands: a heavy thud
-    Tone(b, 0, 0.5f, [](float t) { return 110 * std::exp(-t * 4) + 38; }, 0.9f, 0.002f, 0.14f, 0);
+    Tone(
+        b, 0, 0.5f, [](float t) { return 110 * std::exp(-t * 4) + 38; }, 0.9f, 0.002f, 0.14f, 0);
     Noise(b, 0, 0.25f, Fixed(900), 0.5f, 0.001f, 0.05f, 11);
     ok &= WriteWav(se + "pos.wav", b);
   }
