@@ -63,7 +63,9 @@ std::string FindFontFile(const std::string& family) {
 }
 
 struct Glyph {
-  int width = 0, rows = 0, left = 0, top = 0;
+  int width = 0, rows = 0;
+  int left = 0;  // ink's left edge from the cell's left edge
+  int top = 0;   // ink's top row above the baseline
   std::vector<unsigned char> coverage;
 };
 
@@ -119,14 +121,16 @@ class Font final : public ComObject<ID3DXFont> {
         i += 1;
       }
       if (c == '\t') code = ' ';
-      if (draw && code != ' ') DrawGlyph(GlyphFor(code), x, y, advance, color, target, tw, th);
+      if (draw && code != ' ') DrawGlyph(GlyphFor(code, advance), x, y, color, target, tw, th);
       x += advance;
     }
     return lines * height_;
   }
 
  private:
-  const Glyph& GlyphFor(unsigned code) {
+  // `cell` is the advance the text gives the character: one half-width cell
+  // for a single byte, two for a double-byte character.
+  const Glyph& GlyphFor(unsigned code, int cell) {
     auto it = cache_.find(code);
     if (it != cache_.end()) return it->second;
     Glyph g;
@@ -137,26 +141,30 @@ class Font final : public ComObject<ID3DXFont> {
     } else {
       sjis[0] = static_cast<char>(code);
     }
-    std::string utf8 = SjisToUtf8(sjis);
-    char32_t cp = Decode(utf8);
-    // Half-width glyphs wider than their cell are narrowed to it, as a font
-    // made with a smaller average width would draw them.
+    const char32_t cp = Decode(SjisToUtf8(sjis));
+    // A glyph wider than its cell is narrowed to it, as a font made with a
+    // smaller average width would draw it.
+    const FT_UInt fullPpem = static_cast<FT_UInt>(halfWidth_ * 2);
     bool narrowed = false;
-    if (cp && code <= 0xFF && FT_Load_Char(face_, cp, FT_LOAD_DEFAULT) == 0) {
-      const long advance = face_->glyph->advance.x >> 6;
-      if (advance > halfWidth_) {
-        FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(std::max<long>(1, halfWidth_ * 2 * halfWidth_ / advance)),
+    if (cp && FT_Load_Char(face_, cp, FT_LOAD_DEFAULT) == 0) {
+      const long advance = (face_->glyph->advance.x + 32) >> 6;
+      if (advance > cell) {
+        FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(std::max<long>(1, fullPpem * cell / advance)),
                            static_cast<FT_UInt>(height_));
         narrowed = true;
       }
     }
     const bool loaded = cp && FT_Load_Char(face_, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0;
-    if (narrowed) FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(halfWidth_ * 2), static_cast<FT_UInt>(height_));
+    if (narrowed) FT_Set_Pixel_Sizes(face_, fullPpem, static_cast<FT_UInt>(height_));
     if (loaded) {
       FT_GlyphSlot slot = face_->glyph;
+      // The glyph keeps the place the face gives it within its own advance
+      // (、 and 。 low on the left, 「 on the right); a proportional glyph
+      // narrower than its cell has that advance centred in the cell.
+      const int advance = static_cast<int>((slot->advance.x + 32) >> 6);
       g.width = static_cast<int>(slot->bitmap.width);
       g.rows = static_cast<int>(slot->bitmap.rows);
-      g.left = slot->bitmap_left;
+      g.left = std::max(0, (cell - advance) / 2) + slot->bitmap_left;
       g.top = slot->bitmap_top;
       g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
       for (int r = 0; r < g.rows; ++r)
@@ -177,11 +185,10 @@ class Font final : public ComObject<ID3DXFont> {
     return 0;
   }
 
-  void DrawGlyph(const Glyph& g, int penX, int y, int cell, D3DCOLOR color, DWORD* target, int tw, int th) {
+  void DrawGlyph(const Glyph& g, int penX, int y, D3DCOLOR color, DWORD* target, int tw, int th) {
     if (g.coverage.empty()) return;
-    // Fixed-pitch cells: a proportional glyph is centred in its cell.
-    int gx = penX + std::max(0, (cell - g.width) / 2);
-    int gy = y + baseline_ - g.top;
+    const int gx = penX + g.left;
+    const int gy = y + baseline_ - g.top;
     const int ca = static_cast<int>(color >> 24);
     const int cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
     for (int r = 0; r < g.rows; ++r) {
@@ -195,9 +202,11 @@ class Font final : public ComObject<ID3DXFont> {
         int a = (ca * cov + 127) / 255;
         DWORD& d = target[static_cast<std::size_t>(py) * tw + px];
         int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
-        dr += ((cr - dr) * a + 127) / 255;
-        dg += ((cg - dg) * a + 127) / 255;
-        db += ((cb - db) * a + 127) / 255;
+        // Weighted sum of non-negative terms: rounds the same way up and
+        // down, so full coverage gives exactly the text's colour.
+        dr = (cr * a + dr * (255 - a) + 127) / 255;
+        dg = (cg * a + dg * (255 - a) + 127) / 255;
+        db = (cb * a + db * (255 - a) + 127) / 255;
         d = 0xFF000000u | (DWORD(dr) << 16) | (DWORD(dg) << 8) | DWORD(db);
       }
     }
