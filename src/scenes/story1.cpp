@@ -70,7 +70,7 @@ const StoryPage g_Story1Pages[38] = {
     /* 23 */ StorySay(&kStoryUnknown, kKeep, 4, StoryLine(73, "0,4,0",
               "ま、待て！切るんじゃない！\n"
               "\t\t\t\tこの声を忘れたのか･･･？\n"
-              "オレだよ、オレっ！")),
+              "ボクだよ、ボク！！")),
     /* 24 */ StorySay(&kStoryRai, kKeep, kKeep, StoryLine(6, "0", "？？？")),
     /* 25 */ StorySay(&kStorySupure, kKeep, kKeep, StoryLine(45, "0,0",
               "スプレだよ、スプレ！\n"

@@ -25,8 +25,8 @@ const StoryPage g_Story2Pages[23] = {
     /*  5 */ StorySay(&kStorySora, kKeep, kKeep, StoryLine(3, "0", "･･･")),
     /*  6 */ StorySay(&kStoryRai, 2, kKeep, StoryLine(76, "0,6,6",
               "で、やつらの狙いだけど、\n"
-              "\t\t\t\t\t\tたぶんソラだよ。\n"
-              "\t\t\t\t\t\tソラへの道を作る気だ。")),
+              "\t\t\t\t\t\tたぶんお前だよ。\n"
+              "\t\t\t\t\t\tお前への道を作る気だ。")),
     /*  7 */ StorySay(kKeepSpeaker, kKeep, kKeep, StoryLine(78, "0,6,6",
               "昔はソラと下界が\n"
               "\t\t\t\t\t\t橋でつながってたんだろ？\n"
