@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -229,7 +230,16 @@ HRESULT D3DXCreateFontIndirect(IDirect3DDevice8* device, const LOGFONTA* desc, I
   std::memcpy(name, desc->lfFaceName, LF_FACESIZE);
   name[LF_FACESIZE] = 0;
   std::string path = plat::FindFontFile(plat::SjisToUtf8(name));
-  if (path.empty()) return E_FAIL;
+  if (path.empty()) {
+    // Without a face the game ends before its first frame: say why, once.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+      std::fputs(
+          "yurapone: no font found: fontconfig knows no face to draw the text with; "
+          "install the RocknRoll One face (Debian package fonts-rocknroll)\n",
+          stderr);
+    return E_FAIL;
+  }
   FT_Face face = nullptr;
   if (FT_New_Face(plat::Library(), path.c_str(), 0, &face) != 0 || !face) return E_FAIL;
   int height = desc->lfHeight < 0 ? -desc->lfHeight : desc->lfHeight;

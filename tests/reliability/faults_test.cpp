@@ -182,7 +182,8 @@ TEST(Face, AMissingFaceIsSubstitutedAndDraws) {
 }
 
 // With no face at all the font step fails: start-up ends without a box and
-// without a frame. Run in a fresh process, since fontconfig reads its
+// without a frame, after one line on stderr that says so and names the
+// package of the face. Run in a fresh process, since fontconfig reads its
 // configuration once.
 TEST(FaceDeathTest, NoFaceAtAllEndsStartUpWithoutAFrame) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -200,7 +201,9 @@ TEST(FaceDeathTest, NoFaceAtAllEndsStartUpWithoutAFrame) {
         std::fprintf(stderr, "frames=%d boxes=%zu exit=%d\n", r.frames, r.messageBoxes.size(), r.exitCode);
         std::exit(0);
       },
-      testing::ExitedWithCode(0), "frames=0 boxes=0 exit=1");
+      testing::ExitedWithCode(0),
+      "yurapone: no font found: [^\n]*install the RocknRoll One face \\(Debian package fonts-rocknroll\\)\n"
+      "frames=0 boxes=0 exit=1");
 }
 
 }  // namespace
