@@ -87,86 +87,109 @@ void Credits(const std::string& out) {
   Canvas c(640, 2100);
   FillRect(c, 0, 0, 640, 2100, Linear(0, 0, Hex(0x14123A), 0, 2100, Hex(0x3A2466)));
   Rng rng(31);
-  for (int i = 0; i < 260; i++)
-    Sparkle(c, rng.Range(0, 640), rng.Range(0, 2100), rng.Range(1, 3.5f), WithAlpha(kWhite, rng.Range(0.3f, 0.9f)));
+  // No sparkle in the rows below the last screen, which never come into view.
+  for (int i = 0; i < 260; i++) {
+    const float x = rng.Range(0, 640), y = rng.Range(0, 2100), r = rng.Range(1, 3.5f), a = rng.Range(0.3f, 0.9f);
+    if (y + r < 2012) Sparkle(c, x, y, r, WithAlpha(kWhite, a));
+  }
   Canvas title = MakeTitle();
   Blit(c, title, 70, 60);
 
+  // Role (or package) lines in blue, the names under them in white.
   struct Entry {
     const char* role;
     const char* names;
   };
-  const Entry entries[] = {
-      {"ゲームデザイン", "もりの こはる"},
-      {"プログラム", "ひなた タクト\nおがわ ミナト"},
-      {"キャラクターデザイン", "そらいろ ゆずは"},
-      {"グラフィック", "ほしの まひる\nきりしま ソウタ"},
-      {"おんがく", "かざみ リラ"},
-      {"こうかおん", "すずなり コトネ"},
-      {"シナリオ", "つきしろ ナギ"},
-      {"テストプレイ", "あおば\nぽんた\nみかん"},
-      {"スペシャルサンクス", "あそんでくれた みなさん"},
+  auto LineCount = [](const char* t) {
+    int n = 1;
+    for (; *t; t++) n += *t == '\n';
+    return n;
   };
-  float y = 330;
-  PopText(c, "STAFF", 48, 320, y, Hex(0xFFD0E8), Hex(0xFF6FA8), kWhite, 4, 0, 6);
-  y += 80;
-  for (auto& e : entries) {
-    PopText(c, e.role, 26, 320, y, Hex(0x9FE6FF), Hex(0x6FB8FF), Hex(0x2A1E5A), 3);
-    int lines = 1;
-    for (const char* p = e.names; *p; p++) lines += *p == '\n';
-    float nh = lines * 32.0f;
-    DrawTextC(c, e.names, 26, 320, y + 26 + nh / 2, Solid(kWhite), Hex(0x2A1E5A), 3, 1.23f);
-    y += 60 + nh;
-  }
-  // Cameos between the names.
+  float y = 320;
+  auto Heading = [&](const char* text) {
+    PopText(c, text, 48, 320, y, Hex(0xFFD0E8), Hex(0xFF6FA8), kWhite, 4, 0, 6);
+    y += 76;
+  };
+  auto Credit = [&](const Entry& e) {
+    const float roleGap = 30, nameGap = 29;
+    const int roles = LineCount(e.role), names = LineCount(e.names);
+    PopText(c, e.role, 24, 320, y + (roles - 1) * roleGap / 2, Hex(0x9FE6FF), Hex(0x6FB8FF), Hex(0x2A1E5A), 3);
+    const float top = y + (roles - 1) * roleGap + 22;
+    DrawTextC(c, e.names, 24, 320, top + names * nameGap / 2, Solid(kWhite), Hex(0x2A1E5A), 3, 1.2f);
+    y = top + names * nameGap + 27;
+  };
+
+  // Every role of the game is its own team's.
+  Heading("STAFF");
+  Credit(
+      {"ゲームデザイン・シナリオ・プログラム\nキャラクターデザイン・グラフィック\nおんがく・こうかおん・テストプレイ",
+       "ゆらぽね制作チーム"});
+  y += 20;
+  // What the game is made with and runs on, each by the authors its own
+  // package names.
+  Heading("MADE WITH");
+  const Entry made[] = {
+      {"SDL2", "Sam Lantinga"},
+      {"libpng ・ zlib", "The PNG Reference Library Authors\nJean-loup Gailly and Mark Adler"},
+      {"FreeType", "The FreeType Project\nDavid Turner, Robert Wilhelm\nand Werner Lemberg"},
+      {"fontconfig", "Keith Packard"},
+      {"FluidSynth", "Peter Hanappe and others"},
+      {"FFmpeg", "Fabrice Bellard ・ The FFmpeg project"},
+      {"RocknRoll One", "Fontworks"},
+      {"FluidR3_GM SoundFont", "Frank Wen"},
+      {"TimGM6mb ・ default-GM", "Tim Brechbill\nand the General MIDI set of your system"},
+  };
+  for (const Entry& e : made) Credit(e);
+  Credit({"スペシャルサンクス", "あそんでくれた みなさん"});
+
+  // Cameos beside the names.
   SuprePose sp;
   sp.eyes = 1;
   sp.mouth = 1;
-  DrawSupre(c, 90, 700, 26, sp);
+  DrawSupre(c, 80, 560, 26, sp);
   sp.eyes = 0;
-  DrawSupre(c, 560, 1050, 22, sp);
+  DrawSupre(c, 570, 1080, 22, sp);
   RaiPose rp;
   rp.facing = 0.4f;
   rp.armR = 2.5f;
   rp.mouth = 1;
-  DrawRai(c, 560, 820, 0.9f, rp);
-  Draw(c, Star(80, 1180, 22, 10, 5, 0.2f, 2), kGold, kInk, 2.5f);
+  DrawRai(c, 570, 720, 0.9f, rp);
+  Draw(c, Star(70, 1280, 22, 10, 5, 0.2f, 2), kGold, kInk, 2.5f);
 
-  PopText(c, "PRESENTED BY", 24, 320, 1440, Hex(0xFFF2A0), Hex(0xFFC040), Hex(0x2A1E5A), 3, 0, 4);
-  PopText(c, "ULO3  ×  PIM WORKS", 34, 320, 1485, kWhite, Hex(0xE0E8FF), Hex(0x2A1E5A), 3.5f, 0, 2);
-
-  // The last screen (rows 1535-2015 stay on screen at the end).
+  // The last screen: rows 1535 to 2014 are what stays on screen when the
+  // roll stops, so everything here ends above row 2015.
   {
-    float top = 1535;
-    Shape arch = RoundRect(60, top + 40, 580, top + 440, 40);
-    FillShape(c, arch, Linear(0, top + 40, Hex(0x86CFFF), 0, top + 440, Hex(0xFFE6F4)));
-    Canvas scene(520, 400);
-    Rainbow(scene, 260, 360, 240, 14, 0.8f);
-    Cloud(scene, 90, 80, 0.9f, kWhite, Hex(0xDDE8FF));
-    Cloud(scene, 430, 110, 0.8f, kWhite, Hex(0xDDE8FF));
-    Hill(scene, 330, 14, 0.8f, 0.015f, Hex(0xA8E6A0), Hex(0x5AAE6A));
+    const float top = 1535, archTop = top + 20, archH = 380;
+    Shape arch = RoundRect(60, archTop, 580, archTop + archH, 40);
+    FillShape(c, arch, Linear(0, archTop, Hex(0x86CFFF), 0, archTop + archH, Hex(0xFFE6F4)));
+    Canvas scene(520, int(archH));
+    Rainbow(scene, 260, 340, 240, 14, 0.8f);
+    Cloud(scene, 90, 72, 0.9f, kWhite, Hex(0xDDE8FF));
+    Cloud(scene, 430, 100, 0.8f, kWhite, Hex(0xDDE8FF));
+    Hill(scene, 312, 14, 0.8f, 0.015f, Hex(0xA8E6A0), Hex(0x5AAE6A));
     RaiPose r;
     r.facing = 0.4f;
     r.armR = 1.6f;
     r.armL = 2.4f;
     r.mouth = 1;
-    DrawRai(scene, 210, 370, 1.2f, r);
+    DrawRai(scene, 210, 352, 1.2f, r);
     SuprePose s;
     s.eyes = 1;
     s.mouth = 1;
     s.cap = true;
-    DrawSupre(scene, 330, 300, 40, s);
-    for (int i = 0; i < 7; i++) Sparkle(scene, 60 + i * 70.0f, 30 + (i % 2) * 30.0f, 6, kGold);
+    DrawSupre(scene, 330, 284, 40, s);
+    for (int i = 0; i < 7; i++) Sparkle(scene, 60 + i * 70.0f, 26 + (i % 2) * 28.0f, 6, kGold);
     for (int yy = 0; yy < scene.h; yy++)
       for (int xx = 0; xx < scene.w; xx++) {
-        float cov = Clamp01(0.5f - arch.d(60 + xx + 0.5f, top + 40 + yy + 0.5f));
+        float cov = Clamp01(0.5f - arch.d(60 + xx + 0.5f, archTop + yy + 0.5f));
         const float* p = scene.At(xx, yy);
         if (cov > 0 && p[3] > 0)
-          c.Blend(60 + xx, int(top) + 40 + yy, {p[0] / p[3], p[1] / p[3], p[2] / p[3], p[3]}, cov);
+          c.Blend(60 + xx, int(archTop) + yy, {p[0] / p[3], p[1] / p[3], p[2] / p[3], p[3]}, cov);
       }
     FillShape(c, Sub(Grow(arch, 5), arch), Hex(0xFF9AC8));
-    PopText(c, "おしまい", 44, 320, top + 90, Hex(0xFFD0E8), Hex(0xFF6FA8), kWhite, 4, 2, 4);
-    PopText(c, "THANK YOU FOR PLAYING!", 28, 320, top + 465, Hex(0xFFF2A0), Hex(0xFFB030), Hex(0x2A1E5A), 3.5f, 0, 2);
+    PopText(c, "おしまい", 44, 320, archTop + 46, Hex(0xFFD0E8), Hex(0xFF6FA8), kWhite, 4, 2, 4);
+    PopText(c, "THANK YOU FOR PLAYING!", 28, 320, archTop + archH + 38, Hex(0xFFF2A0), Hex(0xFFB030), Hex(0x2A1E5A),
+            3.5f, 0, 2);
   }
   WritePngRGB(out + "/img/back/staff.png", c, Hex(0x14123A));
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -311,6 +312,24 @@ TEST(GameData, ResultTileWrapsSeamlessly) {
   }
   EXPECT_LE(wrapX, inX * 2 + 2 * img.h);
   EXPECT_LE(wrapY, inY * 2 + 2 * img.w);
+}
+
+// The roll stops with rows 1535 to 2014 of the credits on screen: the last
+// screen's lettering must end above row 2015, and the rows below never show.
+TEST(GameData, TheCreditsEndOnTheLastScreen) {
+  Image img;
+  ASSERT_TRUE(LoadPng(kData + "/img/back/staff.png", img));
+  ASSERT_EQ(img.w, 640);
+  ASSERT_EQ(img.h, 2100);
+  auto plainRow = [&](int y) {
+    for (int x = 1; x < img.w; x++)
+      if (std::memcmp(img.At(x, y), img.At(0, y), 3) != 0) return false;
+    return true;
+  };
+  for (int y = 2015; y < img.h; y++) ASSERT_TRUE(plainRow(y)) << "row " << y << " holds more than the background";
+  int drawnRows = 0;
+  for (int y = 1960; y < 2015; y++) drawnRows += !plainRow(y);
+  EXPECT_GT(drawnRows, 20) << "the last line stands at the bottom of the last screen";
 }
 
 TEST(GameData, OutputIsTheSameOnEveryRun) {
