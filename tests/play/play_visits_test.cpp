@@ -49,10 +49,10 @@ bool BeamDrawn() {
 
 TEST(Visits, TheSecondVisitGoesOnWithWhatTheFirstLeft) {
   enum Step { First, Conversation, Second } step = First;
-  int strikeFrame = -1;           // first visit: the frame that set the strike
+  int strikeFrame = -1;  // first visit: the frame that set the strike
   int alphaAtStrike = -1, alphaAfter = -1;
   Left left;
-  int secondStart = -1;           // frame of the second visit's init
+  int secondStart = -1;  // frame of the second visit's init
   int swingPress = -1, swingEnd = -1;
   int beams = 0;
   bool checkedStart = false;
