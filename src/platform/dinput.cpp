@@ -113,6 +113,7 @@ class Device final : public plat::ComObject<IDirectInputDevice8A> {
   bool Accepts(REFIID iid) const override { return iid == IID_IDirectInputDevice8A; }
 
   HRESULT BuildActionMap(LPDIACTIONFORMATA format, LPCSTR, DWORD) override {
+    if (g_config.failBuildActionMap) return E_FAIL;
     if (!FormatValid(format)) return DIERR_INVALIDPARAM;
     std::vector<DWORD> taken;
     for (DWORD i = 0; i < format->dwNumActions; ++i) {
@@ -140,6 +141,7 @@ class Device final : public plat::ComObject<IDirectInputDevice8A> {
   }
 
   HRESULT SetActionMap(LPDIACTIONFORMATA format, LPCSTR, DWORD) override {
+    if (g_config.failSetActionMap) return E_FAIL;
     if (!FormatValid(format)) return DIERR_INVALIDPARAM;
     if (acquired_) return DIERR_ACQUIRED;
     if (format->lAxisMin >= format->lAxisMax) return DIERR_INVALIDPARAM;

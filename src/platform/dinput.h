@@ -171,8 +171,10 @@ LONG ScaleAxis(int raw, LONG lo, LONG hi);
 
 // ---- test control ----
 struct TestConfig {
-  bool failCreate = false;  // DirectInput8Create fails
-  bool keyboard = true;     // a keyboard is attached
+  bool failCreate = false;          // DirectInput8Create fails
+  bool keyboard = true;             // a keyboard is attached
+  bool failBuildActionMap = false;  // BuildActionMap fails on every device
+  bool failSetActionMap = false;    // SetActionMap fails on every device
 };
 void Configure(const TestConfig& config);
 // Acquire calls made on all devices since start or the last reset.

@@ -3,6 +3,7 @@
 #include "platform/dmusic.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,19 @@ const GUID GUID_StandardMIDIFile = {0x06621075, 0xE92E, 0x11D1, {0xA8, 0xC5, 0x0
 
 namespace plat::dmusic {
 namespace {
+
+// Per call: how many calls still succeed before the one that fails; -1: none fails.
+std::array<int, static_cast<std::size_t>(FaultCall::Count)> g_failAfter = [] {
+  std::array<int, static_cast<std::size_t>(FaultCall::Count)> a{};
+  a.fill(-1);
+  return a;
+}();
+
+bool Fails(FaultCall call) {
+  int& n = g_failAfter[static_cast<std::size_t>(call)];
+  if (n < 0) return false;
+  return n-- == 0;
+}
 
 constexpr long kMaxFileBytes = 64L << 20;  // far beyond any music or effect
 constexpr int kMusicTimePerQuarter = 768;
@@ -183,6 +197,7 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
 
   HRESULT InitAudio(IDirectMusic** music, IDirectSound** sound, HWND, DWORD defaultPathType, DWORD channels, DWORD,
                     DMUS_AUDIOPARAMS*) override {
+    if (Fails(FaultCall::InitAudio)) return E_FAIL;
     if (engine_) return DMUS_E_ALREADY_INITED;
     if (defaultPathType != 0 && !ValidPathType(defaultPathType)) return E_INVALIDARG;
     if (defaultPathType != 0 && channels == 0) return E_INVALIDARG;
@@ -200,6 +215,7 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
   }
 
   HRESULT GetDefaultAudioPath(IDirectMusicAudioPath8** path) override {
+    if (Fails(FaultCall::GetDefaultAudioPath)) return E_FAIL;
     if (!path) return E_POINTER;
     *path = nullptr;
     if (!engine_) return DMUS_E_NOT_INIT;
@@ -210,6 +226,7 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
   }
 
   HRESULT CreateStandardAudioPath(DWORD type, DWORD channels, BOOL, IDirectMusicAudioPath8** path) override {
+    if (Fails(FaultCall::CreateAudioPath)) return E_FAIL;
     if (!path) return E_POINTER;
     *path = nullptr;
     if (!engine_) return DMUS_E_NOT_INIT;
@@ -245,6 +262,7 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
   }
 
   HRESULT Stop(IDirectMusicSegment* segment, IDirectMusicSegmentState* state, MUSIC_TIME, DWORD) override {
+    if (Fails(FaultCall::Stop)) return E_FAIL;
     if (!engine_) return DMUS_E_NOT_INIT;
     PlayRecord r;
     r.kind = PlayRecord::Kind::Stop;
@@ -264,6 +282,7 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
   }
 
   HRESULT CloseDown() override {
+    if (Fails(FaultCall::CloseDown)) return E_FAIL;
     if (defaultPath_) {
       defaultPath_->Release();
       defaultPath_ = nullptr;
@@ -316,6 +335,7 @@ HRESULT Segment::Unload(IUnknown* target) {
 class Loader final : public ComObject<IDirectMusicLoader8> {
  public:
   HRESULT SetSearchDirectory(REFGUID, WCHAR* path, BOOL) override {
+    if (Fails(FaultCall::SetSearchDirectory)) return E_FAIL;
     if (!path) return E_POINTER;
     std::string dir = WideToUtf8(path);
     if (!IsDirectory(dir)) return DMUS_E_LOADER_BADPATH;
@@ -378,6 +398,8 @@ const std::vector<PlayRecord>& PlayLog() { return g_log; }
 void ClearPlayLog() { g_log.clear(); }
 void SetSoundFontsForTest(const std::vector<std::string>& paths) { g_soundFontsOverride = paths; }
 std::string ActiveSoundFont() { return g_activeSoundFont; }
+void FailCallForTest(FaultCall call, int skip) { g_failAfter[static_cast<std::size_t>(call)] = skip; }
+void ClearFailuresForTest() { g_failAfter.fill(-1); }
 
 }  // namespace plat::dmusic
 
@@ -387,6 +409,10 @@ HRESULT CreateMusicObject(REFCLSID clsid, REFIID iid, void** out) {
   using namespace plat::dmusic;
   if (!out) return E_POINTER;
   *out = nullptr;
+  if ((clsid == CLSID_DirectMusicPerformance && Fails(FaultCall::CreatePerformance)) ||
+      (clsid == CLSID_DirectMusicLoader && Fails(FaultCall::CreateLoader)) ||
+      (clsid == CLSID_DirectMusicComposer && Fails(FaultCall::CreateComposer)))
+    return E_FAIL;
   IUnknown* object = nullptr;
   if (clsid == CLSID_DirectMusicPerformance)
     object = static_cast<IDirectMusicPerformance8*>(new Performance());

@@ -119,4 +119,22 @@ void SetSoundFontsForTest(const std::vector<std::string>& paths);
 // The SoundFont the live performance uses; empty when none loaded.
 std::string ActiveSoundFont();
 
+// Calls of the music objects that a test can make fail, as a broken sound
+// system would: creating each object, and the performance's and loader's calls.
+enum class FaultCall {
+  CreatePerformance,
+  CreateLoader,
+  CreateComposer,
+  InitAudio,
+  GetDefaultAudioPath,
+  CreateAudioPath,
+  SetSearchDirectory,
+  Stop,
+  CloseDown,
+  Count
+};
+// The call of `call` that comes after the next `skip` ones fails with E_FAIL, once.
+void FailCallForTest(FaultCall call, int skip = 0);
+void ClearFailuresForTest();
+
 }  // namespace plat::dmusic

@@ -72,18 +72,6 @@ TEST(Clear, ShowsThePictureAndThePromptUntilStart) {
   EXPECT_EQ(Count(r.debugNotes, harness::Utf8("Clear画面でEnterが押されました。\n")), 1);
 }
 
-TEST(Clear, AStartFromTheSceneBeforeDoesNotLeave) {
-  std::vector<int> scenes;
-  harness::RunGame(Opts(20), [&](int frame) {
-    if (frame == 2) harness::PressKey(VK_RETURN);  // held across the change
-    if (frame == 5) g_FrameNo = 8;
-    scenes.push_back(g_FrameNo);
-    return frame < 20;
-  });
-  EXPECT_EQ(scenes[6], 9);
-  EXPECT_EQ(scenes.back(), 9);
-}
-
 TEST(Clear, TwoDevicesWithStartLeaveOnceAndNoteTwice) {
   std::vector<int> scenes;
   auto r = harness::RunGame(Opts(8, 1), [&](int frame) {

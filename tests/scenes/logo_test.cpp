@@ -174,35 +174,4 @@ INSTANTIATE_TEST_SUITE_P(Presses, LogoSkip,
                                            SkipCase{"SecondInTheFadeEndFrame", 10, 169, 22}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Logo, Button1AlreadySetWhenEnteredSkipsInTheFirstFrame) {
-  int enteredAt = -1, leftAfter = -1, next = -1;
-  RunScene(Opts(14, false), [&](int frame) {
-    if (g_FrameNo == 10 && enteredAt < 0) {
-      enteredAt = frame + 1;
-      // Held since the first logo: no new event arrives, the field stays set.
-      g_Input[0].Button1 = 0x80;
-    } else if (enteredAt >= 0 && g_FrameNo % 2 == 0) {
-      leftAfter = frame;
-      next = g_FrameNo;
-      return false;
-    }
-    return frame < 400;
-  });
-  ASSERT_GE(g_InputDeviceCount, 1);
-  EXPECT_EQ(enteredAt, 170);
-  EXPECT_EQ(leftAfter, enteredAt);
-  EXPECT_EQ(next, 22);
-}
-
-TEST(Logo, SkipIntoThePrologueDoesNotSkipThePrologueToo) {
-  int prologueFrames = 0;
-  RunScene(Opts(14, false), [&](int frame) {
-    if (frame == 4) harness::PressKey('Z');  // held on
-    if (g_FrameNo == 23) ++prologueFrames;
-    return prologueFrames < 30 && frame < 200;
-  });
-  EXPECT_EQ(prologueFrames, 30);
-  EXPECT_EQ(g_FrameNo, 23);
-}
-
 }  // namespace

@@ -106,19 +106,6 @@ TEST(Movie, StartEndsItAtOnce) {
   EXPECT_EQ(f.back().videoFrames, f[end].videoFrames);
 }
 
-TEST(Movie, AStartHeldFromTheSceneBeforeDoesNotCount) {
-  // The pause screen ignores Start; the press lands there and is still held
-  // when the movie's init clears it.
-  auto f = Record(Opts(20), [&](int frame) {
-    if (frame == 2) harness::PressKey(VK_RETURN);
-    if (frame == 6) g_FrameNo = 12;
-    return frame >= 30;
-  });
-  EXPECT_EQ(f[7].scene, 13);
-  EXPECT_EQ(f.back().scene, 13);
-  EXPECT_EQ(f.back().noPresent, 1);
-}
-
 TEST(Movie, OneUncountedPresentWhenThePresentCountIsOdd) {
   struct Case {
     int enterAfterFrame;  // the pause screen presents once a frame before

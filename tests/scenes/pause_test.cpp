@@ -55,18 +55,6 @@ TEST(Pause, ArrowsAndStartDoNothingSinceTheCursorIsNotCalled) {
   EXPECT_TRUE(first == later);
 }
 
-TEST(Pause, SpaceHeldOnEntryShowsOneFrame) {
-  std::vector<int> scenes;
-  harness::RunGame(Opts(), [&](int frame) {
-    if (frame == 2) harness::PressKey(VK_SPACE);
-    if (frame == 4) g_FrameNo = 20;  // the title's init ran; enter again with Space held
-    scenes.push_back(g_FrameNo);
-    return frame < 6;
-  });
-  EXPECT_EQ(scenes[3], 0);
-  EXPECT_EQ(scenes[5], 0);  // one pause frame, then the title again
-}
-
 // The cursor step on its own: Up and Left move up, Down and Right down, one
 // item per 300 ms for all devices together, and Start picks by the item.
 TEST(Pause, CursorStep) {

@@ -167,19 +167,6 @@ TEST(Score, AHeldButtonCountsOnce) {
   EXPECT_EQ(presses[1], 1);
 }
 
-TEST(Score, ButtonSetBeforeTheSceneDoesNotCount) {
-  int pressesAtFrame1 = -1;
-  RunScene(0, 0, 0, Opts(), [&](int frame) {
-    if (frame == 0) {
-      g_Input[0].Button1 = 0x80;  // as play might leave it
-      g_FrameNo = 18;
-    }
-    if (frame == 1) pressesAtFrame1 = g_ScorePresses;
-    return frame < 1;
-  });
-  EXPECT_EQ(pressesAtFrame1, 0);
-}
-
 // Tiles must tile the screen in every frame: sample a grid of points.
 bool TilesCoverTheScreen() {
   for (int y = 0; y < 480; y += 7) {

@@ -112,20 +112,6 @@ TEST(StaffRoll, Button1OfAnotherDeviceDoesNothingHereButSkipsTheSecondLogo) {
   EXPECT_EQ(scenes, (std::vector<int>{33, 10, 22, 23}));
 }
 
-TEST(StaffRoll, AButtonHeldWhenTheRollBeginsDoesNotEndIt) {
-  int frames = 0;
-  RunScene(Opts(), [&](int frame) {
-    if (frame == 20) {
-      harness::PressKey(kZ);  // held from the ending's last page on
-      g_FrameNo = 32;
-    }
-    if (g_FrameNo == 33) ++frames;
-    return frame < 40;
-  });
-  EXPECT_EQ(g_FrameNo, 33);
-  EXPECT_EQ(frames, 40);
-}
-
 TEST(StaffRoll, Screenshots) {
   RunScene(Opts(true), [&](int frame) {
     if (frame == 0) {

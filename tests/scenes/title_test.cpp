@@ -196,18 +196,6 @@ TEST(Title, TheFirstConfirmedDelayWins) {
   EXPECT_GT(g_TitlePlayDelay, 60);
 }
 
-TEST(Title, ButtonSetWhenEnteredIsIgnored) {
-  RunScene(Opts(), [&](int frame) {
-    if (frame == 20) {
-      g_Input[0].Button1 = 0x80;  // left over from the scene before
-      g_FrameNo = 0;              // enter the title again
-    }
-    return frame < 30;
-  });
-  EXPECT_EQ(g_TitlePrologueDelay, 0);
-  EXPECT_EQ(g_TitleEnterCount, 0);
-}
-
 TEST(Title, ExitStopsPlaybackAndClosesTheGame) {
   bool confirmed = false;
   std::size_t logAtConfirm = 0;

@@ -59,6 +59,8 @@ RunResult RunGame(const RunOptions& options, const FrameHook& hook, std::uint32_
   });
   result.exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOWDEFAULT);
   plat::headless::SetSleepHook(nullptr);
+  // Music calls a test made fail stay with that run.
+  plat::dmusic::ClearFailuresForTest();
   result.frames = frames;
   result.endMillis = plat::headless::Clock();
   result.messageBoxes = plat::headless::MessageBoxes();
