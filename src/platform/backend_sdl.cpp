@@ -69,6 +69,9 @@ void OpenPads() {
   auto& s = S();
   if (s.padsUp) return;
   s.padsUp = true;
+  // Pads are followed while another window has the focus too, so a button let
+  // go there reads as released once the game has the focus again.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return;
   int n = SDL_NumJoysticks();
   for (int i = 0; i < n; ++i) {
