@@ -7,6 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cwchar>
 
 #include "platform/backend.h"
 #include "platform/com_classes.h"
@@ -71,6 +75,20 @@ std::string WideToUtf8(const WCHAR* w) {
   for (char& ch : s)
     if (ch == '\\') ch = '/';  // the game may write Windows separators
   return s;
+}
+
+// The game names the current directory as GetCurrentDirectoryA gives it, in
+// Shift-JIS, where what that cannot hold has become '?' ("rené" reads
+// "ren??"). That name means the directory the system gave: use its own bytes.
+std::string SystemNameOfCurrentDirectory(const WCHAR* path) {
+  char ansi[PATH_MAX];
+  WCHAR wide[PATH_MAX];
+  const DWORD n = GetCurrentDirectoryA(sizeof ansi, ansi);
+  if (n == 0 || n >= sizeof ansi || MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, PATH_MAX) == 0 ||
+      std::wcscmp(wide, path) != 0)
+    return {};
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? cwd : "";
 }
 
 bool IsDirectory(const std::string& path) {
@@ -317,7 +335,8 @@ class Loader final : public ComObject<IDirectMusicLoader8> {
  public:
   HRESULT SetSearchDirectory(REFGUID, WCHAR* path, BOOL) override {
     if (!path) return E_POINTER;
-    std::string dir = WideToUtf8(path);
+    std::string dir = SystemNameOfCurrentDirectory(path);
+    if (dir.empty()) dir = WideToUtf8(path);
     if (!IsDirectory(dir)) return DMUS_E_LOADER_BADPATH;
     directory_ = std::move(dir);
     return S_OK;
