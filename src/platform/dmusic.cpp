@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/com_classes.h"
 #include "platform/com_object.h"
+#include "platform/data_file.h"
 #include "platform/midi.h"
 #include "platform/synth.h"
 #include "platform/wav.h"
@@ -98,12 +99,7 @@ bool IsDirectory(const std::string& path) {
 
 // Reads a whole file, refusing anything larger than the bound.
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  struct stat st;
-  if (::fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return false;
-  out.resize(static_cast<std::size_t>(st.st_size));
-  return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
+  return plat::ReadDataFile(path, kMaxFileBytes, out);
 }
 
 using plat::ComObject;

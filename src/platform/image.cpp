@@ -5,9 +5,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
+
+#include "platform/data_file.h"
 
 namespace plat::image {
 namespace {
@@ -89,14 +89,8 @@ bool DecodePng(const void* data, std::size_t size, int& width, int& height, std:
 
 bool DecodePngFile(const std::string& utf8Path, int& width, int& height, std::vector<std::uint32_t>& argb,
                    bool& hasAlpha) {
-  std::ifstream in(utf8Path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size <= 0 || size > (256 << 20)) return false;
-  in.seekg(0);
-  std::vector<char> bytes(static_cast<std::size_t>(size));
-  if (!in.read(bytes.data(), size)) return false;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadDataFile(utf8Path, 256u << 20, bytes)) return false;
   return DecodePng(bytes.data(), bytes.size(), width, height, argb, hasAlpha);
 }
 

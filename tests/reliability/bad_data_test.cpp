@@ -1,8 +1,10 @@
-// Every data file damaged four ways (missing, empty, cut to half, random
-// bytes), each in the scene that loads it: the load reports its error box,
+// Every data file damaged five ways (missing, empty, cut to half, random
+// bytes, a FIFO in its place), each in the scene that loads it: the load reports its error box,
 // the frame ends and the program shuts down, with no crash or hang (the
 // sanitizer build of this test is the leak check).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +18,7 @@
 namespace {
 
 enum class Kind { Picture, Sound, Movie };
-enum class Damage { Missing, Empty, Half, Random };
+enum class Damage { Missing, Empty, Half, Random, Fifo };
 
 struct DataFile {
   const char* path;
@@ -109,14 +111,15 @@ struct Case {
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (const auto& f : kFiles)
-    for (Damage d : {Damage::Missing, Damage::Empty, Damage::Half, Damage::Random}) cases.push_back({f, d});
+    for (Damage d : {Damage::Missing, Damage::Empty, Damage::Half, Damage::Random, Damage::Fifo})
+      cases.push_back({f, d});
   return cases;
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
   std::string name;
   for (const char* p = info.param.file.path; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  static const char* const kDamage[] = {"Missing", "Empty", "Half", "Random"};
+  static const char* const kDamage[] = {"Missing", "Empty", "Half", "Random", "Fifo"};
   return name + "_" + kDamage[static_cast<int>(info.param.damage)];
 }
 
@@ -134,6 +137,11 @@ void Damage(const std::string& path, Damage damage, unsigned seed) {
       std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
       break;
     }
+    case Damage::Fifo:
+      // Nothing ever writes into it: a reader that waits on it hangs.
+      fs::remove(path);
+      if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path;
+      break;
   }
 }
 
@@ -163,6 +171,14 @@ TEST_P(BadData, ShowsItsErrorBoxAndEndsAfterThatFrame) {
   reliability::DataCopy data;
   ASSERT_FALSE(data.Dir().empty());
   Damage(data.PathOf(c.file.path), c.damage, static_cast<unsigned>(std::hash<std::string>{}(c.file.path)));
+  // A reader that waits on the FIFO never returns: end the test process then,
+  // long before the suite's own time limit.
+  struct Watchdog {
+    explicit Watchdog(bool on) {
+      if (on) alarm(60);
+    }
+    ~Watchdog() { alarm(0); }
+  } watchdog(c.damage == Damage::Fifo);
 
   harness::RunOptions options;
   options.startScene = c.file.scene;
