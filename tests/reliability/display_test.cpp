@@ -181,10 +181,14 @@ class RealDisplay : public testing::Test {
   // Starts the real game on the display, in the generated data, and waits
   // until its device stands (its first debugger note) and frames have run.
   void StartGame() {
-    game_ = std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, harness::DataDir(),
-                                    std::vector<std::string>{"DISPLAY=:" + std::to_string(display_), "WAYLAND_DISPLAY=",
-                                                             "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
-                                    false);
+    std::vector<std::string> env = {"DISPLAY=:" + std::to_string(display_), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
+                                    "SDL_AUDIODRIVER=dummy"};
+    // In the sanitizer build: what the desktop's libraries under SDL keep
+    // (D-Bus, a GL driver unloaded before exit) is not ours to report; the
+    // headless suite checks the game's own memory.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    game_ = std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, harness::DataDir(), env, false);
     ASSERT_TRUE(game_->Started());
     ASSERT_TRUE(game_->WaitForStderr(harness::Utf8("ハード"), 20000)) << game_->Stderr();
     SleepFor(500);
