@@ -195,6 +195,16 @@ class RealDisplay : public testing::Test {
     ASSERT_FALSE(game_->Ended()) << game_->Stderr();
   }
 
+  // A killed server leaves its lock file and socket behind.
+  void RemoveServerFiles() const {
+    std::string lock = "/tmp/.X", socket = "/tmp/.X11-unix/X";
+    lock += std::to_string(display_);
+    lock += "-lock";
+    socket += std::to_string(display_);
+    unlink(lock.c_str());
+    unlink(socket.c_str());
+  }
+
   int display_ = -1;
   std::unique_ptr<Child> server_;
   std::unique_ptr<Child> game_;
@@ -202,12 +212,16 @@ class RealDisplay : public testing::Test {
 
 TEST_F(RealDisplay, LosingTheDisplayEndsTheGameAtOnceWithOneLine) {
   StartGame();
-  const std::int64_t killed = NowMs();
-  server_->Signal(SIGTERM);
+  // The server vanishes at once, as a crashed or killed one does; the time
+  // counts from when it is gone.
+  server_->Signal(SIGKILL);
+  ASSERT_TRUE(server_->WaitForEnd(5000));
+  const std::int64_t gone = NowMs();
+  RemoveServerFiles();
   // Given the time a loaded machine may take, and then ended by force, so a
   // hang fails the test instead of stalling the suite.
   const bool ended = game_->WaitForEnd(5000);
-  const std::int64_t took = NowMs() - killed;
+  const std::int64_t took = NowMs() - gone;
   ASSERT_TRUE(ended) << "still running after the display went away";
   EXPECT_LT(took, 1000);
   ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());

@@ -152,8 +152,9 @@ TEST(Focus, FramesGoOnWhileLostAndInputComesBackWithIt) {
 
 struct HeldOver {
   const char* name;
-  bool pad;        // the pad's stick instead of the left arrow key
-  bool stillHeld;  // held again when the focus comes back, else let go in the other window
+  bool pad;                    // the pad's stick instead of the left arrow key
+  bool stillHeld;              // held again when the focus comes back, else let go in the other window
+  bool upAsFocusGoes = false;  // the desktop reports the key up along with the focus loss (SDL on X11)
 };
 
 class HeldOverFocus : public testing::TestWithParam<HeldOver> {};
@@ -180,6 +181,7 @@ TEST_P(HeldOverFocus, TheGameReadsTheControlsAsTheyAreOnceTheFocusIsBack) {
             plat::headless::PadAxisAt(start + 3000, 0, 0, -32768);
           else
             plat::headless::KeyAt(start + 3000, VK_LEFT, true);
+          if (c.upAsFocusGoes) plat::headless::KeyAt(start + 3150, VK_LEFT, false);
           plat::headless::FocusAt(start + 3150, false);
           // Keys pressed in another window are not seen; the desktop reports
           // those still down when the focus comes back, and a pad reports
@@ -209,6 +211,8 @@ TEST_P(HeldOverFocus, TheGameReadsTheControlsAsTheyAreOnceTheFocusIsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, HeldOverFocus,
                          testing::Values(HeldOver{"KeyLetGoElsewhere", false, false},
+                                         HeldOver{"KeyUpReportedWithTheFocusLoss", false, false, true},
+                                         HeldOver{"KeyUpReportedWithTheFocusLossStillHeld", false, true, true},
                                          HeldOver{"KeyStillHeld", false, true},
                                          HeldOver{"StickLetGoElsewhere", true, false},
                                          HeldOver{"StickStillHeld", true, true}),
