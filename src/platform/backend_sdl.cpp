@@ -1,6 +1,8 @@
 // The SDL2 backend: desktop full screen window, keyboard, game pads and the
 // audio device for the real game.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +69,9 @@ void OpenPads() {
   auto& s = S();
   if (s.padsUp) return;
   s.padsUp = true;
+  // Pads are followed while another window has the focus too, so a button let
+  // go there reads as released once the game has the focus again.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return;
   int n = SDL_NumJoysticks();
   for (int i = 0; i < n; ++i) {
@@ -129,6 +134,16 @@ void AudioTrampoline(void* user, Uint8* stream, int len) {
   if (s.audioCb) s.audioCb(out, frames, s.audioUser);
 }
 
+// Xlib's own handler for a lost display connection calls exit(), whose static
+// destructors call into SDL on the dead connection and never return. Nothing
+// can be shown or saved any more: say so and end at once.
+int OnDisplayLost(Display*) {
+  static const char kLine[] = "yurapone: the connection to the display was lost\n";
+  if (write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
+  }
+  _exit(1);
+}
+
 bool EnsureVideo() {
   auto& s = S();
   if (s.videoUp) return true;
@@ -154,6 +169,7 @@ bool EnsureVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  if (driver && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(OnDisplayLost);
   s.videoUp = true;
   return true;
 }

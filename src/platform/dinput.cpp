@@ -149,12 +149,13 @@ class Device final : public plat::ComObject<IDirectInputDevice8A> {
     for (DWORD i = 0; i < format->dwNumActions; ++i) {
       const DIACTIONA& a = format->rgoAction[i];
       if (a.dwHow == DIAH_UNMAPPED || !(a.guidInstance == guid_)) continue;
-      map_.push_back({a.dwObjID, static_cast<DWORD>(a.uAppData)});
+      map_.push_back({a.dwObjID, static_cast<DWORD>(a.uAppData), 0});
     }
     capacity_ = std::min(format->dwBufferSize, kMaxBufferItems);
     axisMin_ = format->lAxisMin;
     axisMax_ = format->lAxisMax;
     for (int i = 0; i < kPadAxes; ++i) axis_[i] = ScaleAxis(0, axisMin_, axisMax_);
+    for (Mapping& m : map_) m.read = Current(m.control);
     hasFormat_ = true;
     buffer_.clear();
     return DI_OK;
@@ -170,6 +171,11 @@ class Device final : public plat::ComObject<IDirectInputDevice8A> {
     lost_ = false;
     overflow_ = false;
     buffer_.clear();
+    // Changes made while the device was not acquired (a key let go in another
+    // window) reach the game as changes, so what it reads from here on
+    // matches the controls as they are now.
+    for (const Mapping& m : map_)
+      if (Current(m.control) != m.read) Report(m.control, Current(m.control), plat::backend::Millis());
     return DI_OK;
   }
 
@@ -197,6 +203,8 @@ class Device final : public plat::ComObject<IDirectInputDevice8A> {
     *inOut = n;
     HRESULT hr = overflow_ ? DI_BUFFEROVERFLOW : DI_OK;
     if (!(flags & DIGDD_PEEK)) {
+      for (DWORD i = 0; i < n; ++i)
+        if (Mapping* m = MappingOf(buffer_[i].dwOfs)) m->read = buffer_[i].dwData;
       buffer_.erase(buffer_.begin(), buffer_.begin() + n);
       overflow_ = false;
     }
@@ -240,12 +248,25 @@ class Device final : public plat::ComObject<IDirectInputDevice8A> {
   struct Mapping {
     DWORD control;
     DWORD appData;
+    DWORD read;  // the control's value in the last item the game took
   };
+
+  Mapping* MappingOf(DWORD control) {
+    auto it = std::find_if(map_.begin(), map_.end(), [&](const Mapping& m) { return m.control == control; });
+    return it == map_.end() ? nullptr : &*it;
+  }
+
+  // The value an item would carry for the control's present state.
+  DWORD Current(DWORD control) const {
+    if (control >= kButtonControl) return buttons_[control - kButtonControl] ? 0x80 : 0;
+    if (control >= kAxisControl) return static_cast<DWORD>(axis_[control - kAxisControl]);
+    return keys_[control] ? 0x80 : 0;
+  }
 
   void Report(DWORD control, DWORD data, DWORD time) {
     if (!acquired_) return;
-    auto it = std::find_if(map_.begin(), map_.end(), [&](const Mapping& m) { return m.control == control; });
-    if (it == map_.end()) return;
+    const Mapping* it = MappingOf(control);
+    if (!it) return;
     if (capacity_ == 0) {
       overflow_ = true;
       return;
@@ -368,6 +389,8 @@ void Configure(const TestConfig& config) {
   g_removedPads.reset();
   g_acquireCalls = 0;
 }
+
+void ForgetRemovedPads() { g_removedPads.reset(); }
 
 int AcquireCalls() { return g_acquireCalls; }
 void ResetAcquireCalls() { g_acquireCalls = 0; }

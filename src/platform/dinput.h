@@ -177,6 +177,9 @@ struct TestConfig {
   bool failSetActionMap = false;    // SetActionMap fails on every device
 };
 void Configure(const TestConfig& config);
+// Forgets the pads removed so far, as a new program start does (the headless
+// backend attaches its pads afresh on every reset).
+void ForgetRemovedPads();
 // Acquire calls made on all devices since start or the last reset.
 int AcquireCalls();
 void ResetAcquireCalls();

@@ -8,10 +8,15 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cwchar>
 
 #include "platform/backend.h"
 #include "platform/com_classes.h"
 #include "platform/com_object.h"
+#include "platform/data_file.h"
 #include "platform/midi.h"
 #include "platform/synth.h"
 #include "platform/wav.h"
@@ -87,6 +92,20 @@ std::string WideToUtf8(const WCHAR* w) {
   return s;
 }
 
+// The game names the current directory as GetCurrentDirectoryA gives it, in
+// Shift-JIS, where what that cannot hold has become '?' ("rené" reads
+// "ren??"). That name means the directory the system gave: use its own bytes.
+std::string SystemNameOfCurrentDirectory(const WCHAR* path) {
+  char ansi[PATH_MAX];
+  WCHAR wide[PATH_MAX];
+  const DWORD n = GetCurrentDirectoryA(sizeof ansi, ansi);
+  if (n == 0 || n >= sizeof ansi || MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, PATH_MAX) == 0 ||
+      std::wcscmp(wide, path) != 0)
+    return {};
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? cwd : "";
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -94,12 +113,7 @@ bool IsDirectory(const std::string& path) {
 
 // Reads a whole file, refusing anything larger than the bound.
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  struct stat st;
-  if (::fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return false;
-  out.resize(static_cast<std::size_t>(st.st_size));
-  return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
+  return plat::ReadDataFile(path, kMaxFileBytes, out);
 }
 
 using plat::ComObject;
@@ -337,7 +351,8 @@ class Loader final : public ComObject<IDirectMusicLoader8> {
   HRESULT SetSearchDirectory(REFGUID, WCHAR* path, BOOL) override {
     if (Fails(FaultCall::SetSearchDirectory)) return E_FAIL;
     if (!path) return E_POINTER;
-    std::string dir = WideToUtf8(path);
+    std::string dir = SystemNameOfCurrentDirectory(path);
+    if (dir.empty()) dir = WideToUtf8(path);
     if (!IsDirectory(dir)) return DMUS_E_LOADER_BADPATH;
     directory_ = std::move(dir);
     return S_OK;

@@ -5,9 +5,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
+
+#include "platform/data_file.h"
 
 namespace plat::image {
 namespace {
@@ -16,6 +16,7 @@ struct Reader {
   const unsigned char* data;
   std::size_t size;
   std::size_t pos;
+  bool inImageData = false;
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
@@ -27,13 +28,18 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 
 void OnError(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
 void OnWarning(png_structp, png_const_charp) {}
+// While the rows are read, libpng only warns when the data does not match the
+// header ("Too much image data"): the picture would be garbage, so it fails.
+void OnReadWarning(png_structp png, png_const_charp message) {
+  if (static_cast<Reader*>(png_get_io_ptr(png))->inImageData) png_error(png, message);
+}
 
 }  // namespace
 
 bool DecodePng(const void* data, std::size_t size, int& width, int& height, std::vector<std::uint32_t>& argb,
                bool& hasAlpha) {
   if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnReadWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -72,6 +78,7 @@ bool DecodePng(const void* data, std::size_t size, int& width, int& height, std:
   pixels.resize(static_cast<std::size_t>(w) * h * 4);
   rows.resize(h);
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * w * 4;
+  reader.inImageData = true;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
@@ -89,14 +96,8 @@ bool DecodePng(const void* data, std::size_t size, int& width, int& height, std:
 
 bool DecodePngFile(const std::string& utf8Path, int& width, int& height, std::vector<std::uint32_t>& argb,
                    bool& hasAlpha) {
-  std::ifstream in(utf8Path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size <= 0 || size > (256 << 20)) return false;
-  in.seekg(0);
-  std::vector<char> bytes(static_cast<std::size_t>(size));
-  if (!in.read(bytes.data(), size)) return false;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadDataFile(utf8Path, 256u << 20, bytes)) return false;
   return DecodePng(bytes.data(), bytes.size(), width, height, argb, hasAlpha);
 }
 

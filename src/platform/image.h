@@ -8,9 +8,10 @@
 
 namespace plat::image {
 
-// Pictures larger than this in either direction are refused (no game picture
-// comes near it; a corrupt header must not make us allocate gigabytes).
-constexpr int kMaxSide = 8192;
+// Pictures larger than this in either direction are refused from their
+// header, before anything is allocated: it is the largest texture side of
+// the device, and no game picture comes near it.
+constexpr int kMaxSide = 4096;
 
 // Decodes to 0xAARRGGBB rows, top to bottom. hasAlpha tells whether the file
 // carried transparency (an alpha channel or a tRNS chunk). False on any error.

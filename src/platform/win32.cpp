@@ -280,15 +280,17 @@ LPSTR lstrcpyA(LPSTR dst, LPCSTR src) {
 
 int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
   if (!buffer || !format) return 0;
+  // 1024 bytes in all, the terminator among them: longer output is cut.
+  constexpr int kBufferBytes = 1024;
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(buffer, 1025, format, args);
+  int n = std::vsnprintf(buffer, kBufferBytes, format, args);
   va_end(args);
   if (n < 0) {
     buffer[0] = 0;
     return 0;
   }
-  return n > 1024 ? 1024 : n;
+  return n < kBufferBytes ? n : kBufferBytes - 1;
 }
 
 HRESULT CoInitialize(LPVOID) {

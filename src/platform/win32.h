@@ -222,7 +222,8 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 // Shift-JIS (CP_ACP) to wide text; returns the count written including the terminator, 0 on failure.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, WCHAR* dst, int dstLen);
 LPSTR lstrcpyA(LPSTR dst, LPCSTR src);
-// printf-style formatting bounded to 1024 bytes like the Windows call; returns the length.
+// printf-style formatting into at most 1024 bytes, the terminator included (longer output is cut at 1023
+// characters), like the Windows call; returns the length written.
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 
 HRESULT CoInitialize(LPVOID reserved);

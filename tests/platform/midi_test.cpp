@@ -144,23 +144,69 @@ Bytes WithHeaderField(Bytes f, std::size_t at, std::uint32_t v, int bytes) {
   return f;
 }
 
+// A format 0 file of one track whose body is exactly `body` (no end of track
+// added), so the track's own length holds and the cut lies inside its events.
+Bytes TrackBody(Bytes body) { return File(0, 480, {body}); }
+
+// A tempo track of `count` deltas of the largest quantity, each with a meta event.
+Bytes LongDeltas(int count) {
+  Bytes body;
+  for (int i = 0; i < count; ++i) {
+    Vlq(body, 0x0FFFFFFF);
+    body.insert(body.end(), {0xFF, 0x01, 0x00});
+  }
+  return body;
+}
+
+Bytes Rmid(const Bytes& chunks) {
+  Bytes f = {'R', 'I', 'F', 'F'};
+  const std::uint32_t size = static_cast<std::uint32_t>(4 + chunks.size());
+  for (int i = 0; i < 4; ++i) f.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+  f.insert(f.end(), {'R', 'M', 'I', 'D'});
+  f.insert(f.end(), chunks.begin(), chunks.end());
+  return f;
+}
+
 const Bytes kGood = File(1, 480, {Track({{0, Tempo(500000)}}), Track({{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}})});
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MidiRefuses,
-    ::testing::Values(BadCase{"Empty", {}},
-                      BadCase{"NotMidi", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0}},
-                      BadCase{"HugeHeaderLength", WithHeaderField(kGood, 4, 0xFFFFFFFF, 4)},
-                      BadCase{"FormatTwo", WithHeaderField(kGood, 8, 2, 2)},
-                      BadCase{"NoTracks", WithHeaderField(kGood, 10, 0, 2)},
-                      BadCase{"MoreTracksThanThere", WithHeaderField(kGood, 10, 3, 2)},
-                      BadCase{"ZeroDivision", WithHeaderField(kGood, 12, 0, 2)},
-                      BadCase{"HugeTrackLength", WithHeaderField(kGood, 18, 0xFFFFFFF0, 4)},
-                      BadCase{"DataByteWithoutStatus", File(0, 480, {Track({{0, {60, 100}}})})},
-                      BadCase{"RunningStatusAfterMeta",
-                              File(0, 480, {Track({{0, {0x90, 60, 100}}, {0, {0xFF, 0x01, 0}}, {0, {62, 100}}})})},
-                      BadCase{"MetaLongerThanTrack", File(0, 480, {Track({{0, {0xFF, 0x01, 0x7F, 'x'}}})})},
-                      BadCase{"OverlongDeltaTime", File(0, 480, {Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100}})}),
+    ::testing::Values(
+        BadCase{"Empty", {}}, BadCase{"NotMidi", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0}},
+        BadCase{"HugeHeaderLength", WithHeaderField(kGood, 4, 0xFFFFFFFF, 4)},
+        BadCase{"FormatTwo", WithHeaderField(kGood, 8, 2, 2)}, BadCase{"NoTracks", WithHeaderField(kGood, 10, 0, 2)},
+        BadCase{"MoreTracksThanThere", WithHeaderField(kGood, 10, 3, 2)},
+        BadCase{"ZeroDivision", WithHeaderField(kGood, 12, 0, 2)},
+        BadCase{"HugeTrackLength", WithHeaderField(kGood, 18, 0xFFFFFFF0, 4)},
+        BadCase{"DataByteWithoutStatus", File(0, 480, {Track({{0, {60, 100}}})})},
+        BadCase{"RunningStatusAfterMeta",
+                File(0, 480, {Track({{0, {0x90, 60, 100}}, {0, {0xFF, 0x01, 0}}, {0, {62, 100}}})})},
+        BadCase{"MetaLongerThanTrack", File(0, 480, {Track({{0, {0xFF, 0x01, 0x7F, 'x'}}})})},
+        BadCase{"OverlongDeltaTime", File(0, 480, {Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100}})},
+        // A track body that ends inside a meta event: before its type, before or inside its
+        // length, inside its data (a tempo would be read past the end), or an end of track
+        // that claims more data than there is.
+        BadCase{"TrackEndsAfterMetaStatus", TrackBody({0x00, 0xFF})},
+        BadCase{"TrackEndsAfterMetaType", TrackBody({0x00, 0xFF, 0x51})},
+        BadCase{"TrackEndsInsideMetaLength", TrackBody({0x00, 0xFF, 0x01, 0x81})},
+        BadCase{"TrackEndsInsideTempo", TrackBody({0x00, 0xFF, 0x51, 0x03, 0x07})},
+        BadCase{"EndOfTrackLongerThanTrack", TrackBody({0x00, 0xFF, 0x2F, 0x05, 0x00})},
+        // The other cuts inside a track body.
+        BadCase{"TrackEndsInsideDeltaTime", TrackBody({0x81})}, BadCase{"TrackEndsAfterDeltaTime", TrackBody({0x00})},
+        BadCase{"TrackEndsInsideChannelMessage", TrackBody({0x00, 0x90, 60})},
+        BadCase{"TrackEndsInsideRunningStatus", TrackBody({0x00, 0x90, 60, 100, 0x00, 62})},
+        BadCase{"TrackEndsInsideSystemExclusive", TrackBody({0x00, 0xF0, 0x05, 0x01, 0x02})},
+        BadCase{"TrackEndsInsideSystemExclusiveLength", TrackBody({0x00, 0xF7, 0x82})},
+        BadCase{"UnknownStatusByte", TrackBody({0x00, 0xF8, 0x00, 0xFF, 0x2F, 0x00})},
+        // The header and the file's shape.
+        BadCase{"ShortHeaderLength", WithHeaderField(kGood, 4, 5, 4)},
+        BadCase{"TooManyTracks", WithHeaderField(kGood, 10, 1025, 2)},
+        BadCase{"SmpteRateOfNoStandard", WithHeaderField(kGood, 12, 0xE928, 2)},
+        BadCase{"SmpteNoTicksPerFrame", WithHeaderField(kGood, 12, 0xE700, 2)},
+        BadCase{"TicksPastTheLimit", File(0, 480, {LongDeltas(4097)})},
+        BadCase{"LongerThanFourHours", File(0, 1, {Track({{0, Tempo(0xFFFFFF)}}, 1000)})},
+        BadCase{"RmidWithoutDataChunk", Rmid({'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'})},
+        BadCase{"RmidDataChunkPastTheEnd", Rmid({'d', 'a', 't', 'a', 0xFF, 0, 0, 0, 'M', 'T', 'h', 'd'})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Midi, EveryTruncationOfAGoodFileFails) {

@@ -1,22 +1,38 @@
-// Every data file damaged four ways (missing, empty, cut to half, random
-// bytes), each in the scene that loads it: the load reports its error box,
+// Every data file damaged five ways (missing, empty, cut to half, random
+// bytes, a FIFO in its place), and every picture's header made to lie about
+// its size, each in the scene that loads it: the load reports its error box,
 // the frame ends and the program shuts down, with no crash or hang (the
 // sanitizer build of this test is the leak check).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "reliability/run_in_dir.h"
 #include "shell/shell.h"
+#include "support/png_edit.h"
 
 namespace {
 
 enum class Kind { Picture, Sound, Movie };
-enum class Damage { Missing, Empty, Half, Random };
+enum class Damage {
+  Missing,
+  Empty,
+  Half,
+  Random,
+  Fifo,
+  // Pictures only: the header claims another size than the data holds.
+  FewerRows,
+  MoreRows,
+  Wider,
+  Huge,  // 8192 x 8192, beyond the device's largest texture
+};
 
 struct DataFile {
   const char* path;
@@ -108,15 +124,20 @@ struct Case {
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  for (const auto& f : kFiles)
-    for (Damage d : {Damage::Missing, Damage::Empty, Damage::Half, Damage::Random}) cases.push_back({f, d});
+  for (const auto& f : kFiles) {
+    for (Damage d : {Damage::Missing, Damage::Empty, Damage::Half, Damage::Random, Damage::Fifo})
+      cases.push_back({f, d});
+    if (f.kind == Kind::Picture)
+      for (Damage d : {Damage::FewerRows, Damage::MoreRows, Damage::Wider, Damage::Huge}) cases.push_back({f, d});
+  }
   return cases;
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
   std::string name;
   for (const char* p = info.param.file.path; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  static const char* const kDamage[] = {"Missing", "Empty", "Half", "Random"};
+  static const char* const kDamage[] = {"Missing",   "Empty",    "Half",  "Random", "Fifo",
+                                        "FewerRows", "MoreRows", "Wider", "Huge"};
   return name + "_" + kDamage[static_cast<int>(info.param.damage)];
 }
 
@@ -132,6 +153,26 @@ void Damage(const std::string& path, Damage damage, unsigned seed) {
       std::string bytes(size, '\0');
       for (auto& b : bytes) b = static_cast<char>(rng() & 0xFF);
       std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+      break;
+    }
+    case Damage::Fifo:
+      // Nothing ever writes into it: a reader that waits on it hangs.
+      fs::remove(path);
+      if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path;
+      break;
+    case Damage::FewerRows:
+    case Damage::MoreRows:
+    case Damage::Wider:
+    case Damage::Huge: {
+      std::ifstream in(path, std::ios::binary);
+      const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::uint32_t w = harness::HeaderWidth(png), h = harness::HeaderHeight(png);
+      const std::string lie = damage == Damage::FewerRows  ? harness::WithHeaderSize(png, w, h - 1)
+                              : damage == Damage::MoreRows ? harness::WithHeaderSize(png, w, h + 1)
+                              : damage == Damage::Wider    ? harness::WithHeaderSize(png, w + 1, h)
+                                                           : harness::WithHeaderSize(png, 8192, 8192);
+      if (lie.empty()) ADD_FAILURE() << path << " has no header to change";
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << lie;
       break;
     }
   }
@@ -163,6 +204,14 @@ TEST_P(BadData, ShowsItsErrorBoxAndEndsAfterThatFrame) {
   reliability::DataCopy data;
   ASSERT_FALSE(data.Dir().empty());
   Damage(data.PathOf(c.file.path), c.damage, static_cast<unsigned>(std::hash<std::string>{}(c.file.path)));
+  // A reader that waits on the FIFO never returns: end the test process then,
+  // long before the suite's own time limit.
+  struct Watchdog {
+    explicit Watchdog(bool on) {
+      if (on) alarm(60);
+    }
+    ~Watchdog() { alarm(0); }
+  } watchdog(c.damage == Damage::Fifo);
 
   harness::RunOptions options;
   options.startScene = c.file.scene;

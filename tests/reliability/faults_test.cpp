@@ -14,6 +14,7 @@
 
 #include "platform/d3dx8.h"
 #include "play/play.h"
+#include "shell/input.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
 
@@ -146,6 +147,76 @@ TEST(Focus, FramesGoOnWhileLostAndInputComesBackWithIt) {
   EXPECT_TRUE(r.messageBoxes.empty()) << r.messageBoxes.front();
   EXPECT_EQ(r.exitCode, 0);
 }
+
+// ---- a key or a pad held over a focus change ----
+
+struct HeldOver {
+  const char* name;
+  bool pad;                    // the pad's stick instead of the left arrow key
+  bool stillHeld;              // held again when the focus comes back, else let go in the other window
+  bool upAsFocusGoes = false;  // the desktop reports the key up along with the focus loss (SDL on X11)
+};
+
+class HeldOverFocus : public testing::TestWithParam<HeldOver> {};
+
+// The player walks left; the focus goes to another window, where the key (or
+// the stick) is let go, or is still held when the focus comes back. Once the
+// devices are acquired again the game reads the controls as they are now.
+TEST_P(HeldOverFocus, TheGameReadsTheControlsAsTheyAreOnceTheFocusIsBack) {
+  const HeldOver& c = GetParam();
+  harness::RunOptions options;
+  options.startScene = 2;
+  options.pads = c.pad ? 1 : 0;
+  options.render = false;
+  std::map<std::uint32_t, float> dx;
+  std::uint32_t start = 0;
+  std::int32_t leftAfter = -1;
+  auto r = harness::RunGame(
+      options,
+      [&](int frame) {
+        const std::uint32_t now = plat::headless::Clock();
+        if (frame == 0) {
+          start = now;
+          if (c.pad)
+            plat::headless::PadAxisAt(start + 3000, 0, 0, -32768);
+          else
+            plat::headless::KeyAt(start + 3000, VK_LEFT, true);
+          if (c.upAsFocusGoes) plat::headless::KeyAt(start + 3150, VK_LEFT, false);
+          plat::headless::FocusAt(start + 3150, false);
+          // Keys pressed in another window are not seen; the desktop reports
+          // those still down when the focus comes back, and a pad reports
+          // its stick all along.
+          if (c.pad && !c.stillHeld) plat::headless::PadAxisAt(start + 3200, 0, 0, 0);
+          plat::headless::FocusAt(start + 3300, true);
+          if (!c.pad && c.stillHeld) plat::headless::KeyAt(start + 3300, VK_LEFT, true);
+        }
+        const std::uint32_t t = now - start;
+        dx[t] = g_PlayerDX;
+        if (t >= 3400 && leftAfter < 0) leftAfter = g_Input[c.pad ? 1 : 0].Left;
+        return t < 4500;
+      },
+      20000);
+  auto at = [&](std::uint32_t t) { return std::prev(dx.upper_bound(t))->second; };
+  EXPECT_LT(at(3140) - at(2900), 0.0f) << "walks before the focus goes";
+  if (c.stillHeld) {
+    EXPECT_NE(leftAfter, 0);
+    EXPECT_LT(at(3700) - at(3400), 0.0f);
+  } else {
+    EXPECT_EQ(leftAfter, 0);
+    EXPECT_EQ(at(4400) - at(3400), 0.0f) << "walks on with nothing held";
+  }
+  EXPECT_TRUE(r.messageBoxes.empty()) << r.messageBoxes.front();
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HeldOverFocus,
+                         testing::Values(HeldOver{"KeyLetGoElsewhere", false, false},
+                                         HeldOver{"KeyUpReportedWithTheFocusLoss", false, false, true},
+                                         HeldOver{"KeyUpReportedWithTheFocusLossStillHeld", false, true, true},
+                                         HeldOver{"KeyStillHeld", false, true},
+                                         HeldOver{"StickLetGoElsewhere", true, false},
+                                         HeldOver{"StickStillHeld", true, true}),
+                         [](const testing::TestParamInfo<HeldOver>& info) { return std::string(info.param.name); });
 
 // ---- faces ----
 

@@ -20,11 +20,12 @@ inline harness::RunResult RunGameIn(const std::string& dir, const harness::RunOp
   return harness::RunGame(inDir, hook, maxMillis);
 }
 
-// A private copy of the generated data, removed with the object.
+// A private copy of the generated data, removed with the object; `name`
+// becomes part of its directory's name.
 class DataCopy {
  public:
-  DataCopy() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "yura-data-XXXXXX").string();
+  explicit DataCopy(const std::string& name = "data") {
+    std::string pattern = (std::filesystem::temp_directory_path() / ("yura-" + name + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) return;
     dir_ = pattern;
     std::filesystem::copy(harness::DataDir(), dir_, std::filesystem::copy_options::recursive);

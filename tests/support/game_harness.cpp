@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/com_classes.h"
+#include "platform/dinput.h"
 #include "platform/dmusic.h"
 #include "shell/shell.h"
 
@@ -23,6 +24,7 @@ RunResult RunGame(const RunOptions& options, const FrameHook& hook, std::uint32_
     return result;
   }
   plat::headless::Reset(options.startMillis, options.pads, options.audio);
+  plat::dinput::ForgetRemovedPads();
   plat::dmusic::ClearPlayLog();
   plat::headless::SetRenderEnabled(options.render);
   g_FrameNo = static_cast<std::uint8_t>(options.startScene);
