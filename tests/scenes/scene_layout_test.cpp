@@ -47,9 +47,9 @@ struct Text {
 struct LayoutCase {
   const char* name;
   int scene;
-  int frame;                     // the frame that is checked; 0 is the init frame
-  std::function<void()> before;  // before the run (after the harness's own reset)
-  std::function<void(int)> hook; // after each frame before `frame`
+  int frame;                      // the frame that is checked; 0 is the init frame
+  std::function<void()> before;   // before the run (after the harness's own reset)
+  std::function<void(int)> hook;  // after each frame before `frame`
   std::vector<Quad> quads;
   std::vector<Text> texts;
 };
@@ -171,15 +171,29 @@ std::vector<LayoutCase> Cases() {
   std::vector<LayoutCase> cases;
 
   // Logo screens: frame 11 of the fade draws alpha 30.
-  cases.push_back({"FirstLogo", 14, 10, nullptr, nullptr,
-                   {{"pim.png", 0, Centred(320, 240, 150, 100), kWholePicture, 0x1EFFFFFF}}, {}});
-  cases.push_back({"SecondLogo", 10, 10, nullptr, nullptr,
-                   {{"ulo3.png", 0, Centred(320, 240, 170, 100), kWholePicture, 0x1EFFFFFF}}, {}});
+  cases.push_back({"FirstLogo",
+                   14,
+                   10,
+                   nullptr,
+                   nullptr,
+                   {{"pim.png", 0, Centred(320, 240, 150, 100), kWholePicture, 0x1EFFFFFF}},
+                   {}});
+  cases.push_back({"SecondLogo",
+                   10,
+                   10,
+                   nullptr,
+                   nullptr,
+                   {{"ulo3.png", 0, Centred(320, 240, 170, 100), kWholePicture, 0x1EFFFFFF}},
+                   {}});
 
   // Prologue, frame 300: the picture 600 x 1000 from y 500 - s.
   {
     const float s = Scrolled(300, 0.4f);
-    cases.push_back({"Prologue", 22, 299, nullptr, nullptr,
+    cases.push_back({"Prologue",
+                     22,
+                     299,
+                     nullptr,
+                     nullptr,
                      {{"background", 0, kFullScreen, kWholePicture, kWhite},
                       {"black layer", 2, kFullScreen, kWholePicture, kWhite},
                       {"op.png", 1, {20, 500 - s, 620, 1500 - s}, kWholePicture, kWhite}},
@@ -187,7 +201,9 @@ std::vector<LayoutCase> Cases() {
   }
 
   // Title, second frame: the pointer on "PROLOGUE" in its first cell.
-  cases.push_back({"Title", 0, 1,
+  cases.push_back({"Title",
+                   0,
+                   1,
                    [] {
                      g_TitleAnimFrame = 0;
                      g_TitleAnimTime = 0;
@@ -203,9 +219,17 @@ std::vector<LayoutCase> Cases() {
   // Conversations: background and dialogue frame, then the texts, then the faces.
   const Quad storyBack{"ss_back.png", 0, kFullScreen, kWholePicture, kWhite};
   const Quad storyFrame{"s_frame.png", 1, kFullScreen, kWholePicture, kWhite};
-  cases.push_back({"Conversation1FirstScreen", 24, 1, nullptr, nullptr, {storyBack, storyFrame},
+  cases.push_back({"Conversation1FirstScreen",
+                   24,
+                   1,
+                   nullptr,
+                   nullptr,
+                   {storyBack, storyFrame},
                    {{"narration 0", g_Story1Narration[0], 75, 360, kDefaultW, kDefaultH, kBlack}}});
-  cases.push_back({"Conversation1SpeakerAndBothFaces", 24, 2, nullptr,
+  cases.push_back({"Conversation1SpeakerAndBothFaces",
+                   24,
+                   2,
+                   nullptr,
                    [](int frame) {
                      if (frame != 1) return;
                      // A page of ライ with the left sheet's cell 1 and the right sheet's cell 3.
@@ -224,7 +248,9 @@ std::vector<LayoutCase> Cases() {
                     {"right face", 3, {420, 90, 580, 250}, {0.5f, 0.5f, 1, 1}, kWhite}},
                    {{"speaker", "ライ", 20, 310, kDefaultW, kDefaultH, 0xFFFF9600},
                     {"line", "line", 40, 360, kDefaultW, kDefaultH, 0xFFFF9600}}});
-  cases.push_back({"Conversation3FixedPageZero", 28, 1,
+  cases.push_back({"Conversation3FixedPageZero",
+                   28,
+                   1,
                    [] {
                      g_Story3State.Speaker = nullptr;
                      g_Story3State.Line = nullptr;
@@ -233,7 +259,9 @@ std::vector<LayoutCase> Cases() {
                    {storyBack, storyFrame},
                    {{"label", "ライ", 20, 310, kDefaultW, kDefaultH, 0xFFFF9600},
                     {"fixed line", nullptr, 40, 360, kDefaultW, kDefaultH, 0xFFFF9600}}});
-  cases.push_back({"EndingFirstScreen", 30, 1,
+  cases.push_back({"EndingFirstScreen",
+                   30,
+                   1,
                    [] {
                      g_Story4State.Speaker = nullptr;
                      g_Story4State.Line = nullptr;
@@ -261,7 +289,12 @@ std::vector<LayoutCase> Cases() {
                                   {"tile 3", 8, Tile(-n, n - 480), kWholePicture, kWhite}};
     std::vector<Quad> quads = tiles;
     quads.push_back(top);
-    cases.push_back({"ResultAllLines", 18, 6, stage, press, quads,
+    cases.push_back({"ResultAllLines",
+                     18,
+                     6,
+                     stage,
+                     press,
+                     quads,
                      {{"not escaped", "45", 410, 121, kDefaultW, kDefaultH, kBlack},
                       {"escaped", "02", 410, 184, kDefaultW, kDefaultH, kBlack},
                       {"score", "00150000", 365, 250, kDefaultW, kDefaultH, kBlack},
@@ -269,20 +302,32 @@ std::vector<LayoutCase> Cases() {
   }
 
   // Staff roll, frame 1001: scroll 500, the two strips 640 x 1050 meeting at 1575 - s.
-  cases.push_back({"StaffRoll", 32, 1000, nullptr, nullptr,
+  cases.push_back({"StaffRoll",
+                   32,
+                   1000,
+                   nullptr,
+                   nullptr,
                    {{"upper strip", 0, {0, 25, 640, 1075}, {0, 0, 1, 0.5f}, kWhite},
                     {"lower strip", 0, {0, 1075, 640, 2125}, {0, 0.5f, 1, 1}, kWhite}},
                    {}});
 
   // Stage clear, entered from the pause screen (which sets the sprite
   // states that this scene draws with), the quad as start-up left it.
-  cases.push_back({"StageClear", 20, 3, nullptr,
+  cases.push_back({"StageClear",
+                   20,
+                   3,
+                   nullptr,
                    [](int frame) {
                      if (frame == 1) g_FrameNo = 8;
-                   }, {{"clear.png", 0, kFullScreen, kWholePicture, kWhite}},
+                   },
+                   {{"clear.png", 0, kFullScreen, kWholePicture, kWhite}},
                    {{"prompt", "   クリア画面\nPUSH ENTER", 200, 0, kDefaultW, kDefaultH, 0xFF00FF00}}});
 
-  cases.push_back({"Menu", 16, 2, nullptr, nullptr,
+  cases.push_back({"Menu",
+                   16,
+                   2,
+                   nullptr,
+                   nullptr,
                    {{"background", 0, kFullScreen, kWholePicture, kWhite},
                     {"level", 1, Centred(130, 50, 64, 16), kWholePicture, kWhite},
                     {"easy", 2, Centred(280, 50, 40, 16), kWholePicture, kWhite},
@@ -296,7 +341,11 @@ std::vector<LayoutCase> Cases() {
   cases.push_back({"Pause", 20, 2, nullptr, nullptr, {{"bback.png", 0, kFullScreen, kWholePicture, kWhite}}, {}});
 
   // Retry countdown, frame 3: the tiles have moved three times; 10 is shown.
-  cases.push_back({"RetryCountdown", 34, 2, nullptr, nullptr,
+  cases.push_back({"RetryCountdown",
+                   34,
+                   2,
+                   nullptr,
+                   nullptr,
                    {{"tile 0", 0, Tile(-3, 3), kWholePicture, kWhite},
                     {"tile 1", 0, Tile(637, 3), kWholePicture, kWhite},
                     {"tile 2", 0, Tile(637, -477), kWholePicture, kWhite},
