@@ -4,6 +4,7 @@
 // stops at start-up without a frame, as a failed font step does).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,8 @@ struct Machine {
   bool audio;
   int pads;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const Machine& c, std::ostream* os) { *os << c.name; }
 
 class Machines : public testing::TestWithParam<Machine> {};
 

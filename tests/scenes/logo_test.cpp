@@ -2,6 +2,7 @@
 // fade, the skip on Button1 and where each screen leads.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct LogoCase {
   int fadeEndScene;
   int* alpha;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const LogoCase& c, std::ostream* os) { *os << c.name; }
 
 class LogoFade : public ::testing::TestWithParam<LogoCase> {};
 
@@ -139,6 +142,8 @@ struct SkipCase {
   int pressFrame;
   int expectedNext;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 class LogoSkip : public ::testing::TestWithParam<SkipCase> {};
 

@@ -2,6 +2,7 @@
 // the end fade, its end, and the skip to the title.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -104,6 +105,8 @@ struct SkipCase {
   const char* name;
   int pressFrame;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 class PrologueSkip : public ::testing::TestWithParam<SkipCase> {};
 

@@ -3,6 +3,7 @@
 // speakers and faces, the end step, F1, and what the screen shows.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -190,6 +191,8 @@ struct ConversationCase {
   int stage;
   int nextScene;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const ConversationCase& c, std::ostream* os) { *os << c.name; }
 const ConversationCase kCases[] = {
     {"Conversation1", 24, &g_Story1State, 38, 0, 2},
     {"Conversation2", 26, &g_Story2State, 23, 1, 2},
@@ -209,6 +212,8 @@ struct FirstScreenCase {
   StoryState* state;
   const char* music;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const FirstScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class StoryRingingFirstScreen : public ::testing::TestWithParam<FirstScreenCase> {};
 
@@ -390,6 +395,8 @@ struct EffectCase {
   int page;
   bool ring;  // otherwise the hang-up beep
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << c.name; }
 
 class StoryEffects : public ::testing::TestWithParam<EffectCase> {};
 
@@ -461,6 +468,8 @@ struct LookCase {
   StoryState* state;
   std::vector<PageLook> pages;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
 class StoryLooks : public ::testing::TestWithParam<LookCase> {};
 
@@ -602,6 +611,8 @@ struct F1Case {
   int scene1;  // g_FrameNo after that frame
   int pageAfter;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const F1Case& c, std::ostream* os) { *os << c.name; }
 
 class StoryF1 : public ::testing::TestWithParam<F1Case> {};
 
