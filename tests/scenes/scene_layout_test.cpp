@@ -52,6 +52,7 @@ struct LayoutCase {
   std::function<void(int)> hook;  // after each frame before `frame`
   std::vector<Quad> quads;
   std::vector<Text> texts;
+  bool among = false;  // the frame draws these in this order, among others
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
@@ -60,6 +61,9 @@ constexpr Rect kFullScreen{0, 0, 640, 480};
 constexpr Rect kWholePicture{0, 0, 1, 1};
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
+// For sprites whose cell or colour animates: not checked.
+constexpr Rect kAnyCell{-1, -1, -1, -1};
+constexpr D3DCOLOR kAnyColor = 0x00010203;
 // The default font and the two scene fonts that draw text here.
 constexpr int kDefaultW = 14, kDefaultH = 28;
 constexpr int kTitleW = 20, kTitleH = 35;
@@ -93,36 +97,67 @@ int SlotOf(const IDirect3DTexture8* t) {
   return -2;  // a texture no slot holds
 }
 
-void CheckQuad(const Quad& want, const plat::RecordedDraw& got, int slot) {
-  SCOPED_TRACE(want.element);
-  ASSERT_EQ(got.vertices.size(), 4u) << "drawn as one quad";
+// What differs between a wanted quad and a recorded draw; empty when they agree.
+std::string QuadMismatch(const Quad& want, const plat::RecordedDraw& got, int slot) {
+  std::ostringstream os;
+  if (got.vertices.size() != 4) return "not drawn as one quad";
   const auto& v = got.vertices;
-  EXPECT_EQ(slot, want.slot);
+  if (slot != want.slot) os << " slot " << slot << " drawn, " << want.slot << " wanted;";
   // Upright: the corners in fan order from the top-left, clockwise.
   const Rect screen{v[0].x, v[0].y, v[2].x, v[2].y};
-  EXPECT_TRUE(Same(screen, want.screen)) << Describe(screen) << " drawn, " << Describe(want.screen) << " wanted";
-  EXPECT_TRUE(Near(v[1].x, v[2].x) && Near(v[1].y, v[0].y) && Near(v[3].x, v[0].x) && Near(v[3].y, v[2].y))
-      << "not an upright rectangle";
+  if (!Same(screen, want.screen)) os << " " << Describe(screen) << " drawn, " << Describe(want.screen) << " wanted;";
+  if (!(Near(v[1].x, v[2].x) && Near(v[1].y, v[0].y) && Near(v[3].x, v[0].x) && Near(v[3].y, v[2].y)))
+    os << " not an upright rectangle;";
   const Rect cell{v[0].u, v[0].v, v[2].u, v[2].v};
-  EXPECT_TRUE(Same(cell, want.cell)) << "cell " << Describe(cell) << " drawn, " << Describe(want.cell) << " wanted";
-  EXPECT_TRUE(Near(v[1].u, v[2].u) && Near(v[1].v, v[0].v) && Near(v[3].u, v[0].u) && Near(v[3].v, v[2].v))
-      << "cell not upright";
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].diffuse, want.color) << std::hex << "vertex " << i;
+  if (want.cell.left >= 0) {
+    if (!Same(cell, want.cell)) os << " cell " << Describe(cell) << " drawn, " << Describe(want.cell) << " wanted;";
+    if (!(Near(v[1].u, v[2].u) && Near(v[1].v, v[0].v) && Near(v[3].u, v[0].u) && Near(v[3].v, v[2].v)))
+      os << " cell not upright;";
+  }
+  if (want.color != kAnyColor)
+    for (int i = 0; i < 4; ++i)
+      if (v[i].diffuse != want.color) {
+        os << std::hex << " colour 0x" << v[i].diffuse << " drawn, 0x" << want.color << " wanted;" << std::dec;
+        break;
+      }
+  return os.str();
 }
 
-void CheckText(const Text& want, const plat::RecordedText& got) {
-  SCOPED_TRACE(want.element);
-  if (want.text)
-    EXPECT_EQ(harness::Utf8(got.text.c_str()), harness::Utf8(want.text));
-  else
-    EXPECT_FALSE(got.text.empty());
-  EXPECT_EQ(got.rect.left, want.x);
-  EXPECT_EQ(got.rect.top, want.y);
-  EXPECT_EQ(got.format, DT_NOCLIP);
-  EXPECT_EQ(got.fontWidth, want.fontWidth);
-  EXPECT_EQ(got.fontHeight, want.fontHeight);
-  EXPECT_EQ(got.fontFace, std::string(kPopFace));
-  EXPECT_EQ(got.color, want.color) << std::hex << got.color << " drawn";
+std::string TextMismatch(const Text& want, const plat::RecordedText& got) {
+  std::ostringstream os;
+  if (want.text ? got.text != want.text : got.text.empty())
+    os << " \"" << harness::Utf8(got.text.c_str()) << "\" drawn;";
+  if (got.rect.left != want.x || got.rect.top != want.y)
+    os << " at (" << got.rect.left << ", " << got.rect.top << "), (" << want.x << ", " << want.y << ") wanted;";
+  if (got.format != DT_NOCLIP) os << " format " << got.format << ";";
+  if (got.fontWidth != want.fontWidth || got.fontHeight != want.fontHeight)
+    os << " font " << got.fontWidth << " x " << got.fontHeight << ", " << want.fontWidth << " x " << want.fontHeight
+       << " wanted;";
+  if (got.fontFace != kPopFace) os << " face \"" << harness::Utf8(got.fontFace.c_str()) << "\";";
+  if (got.color != want.color) os << std::hex << " colour 0x" << got.color << ", 0x" << want.color << " wanted;";
+  return os.str();
+}
+
+// The frame's record is the wanted list, item by item; or, for a frame whose
+// record also holds sprites that move on their own, holds it in order.
+template <class Want, class Got, class Compare>
+void ExpectRecord(const std::vector<Want>& want, const std::vector<Got>& got, bool among, Compare mismatch,
+                  const char* what) {
+  if (!among) {
+    ASSERT_EQ(got.size(), want.size()) << what << " drawn";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const std::string m = mismatch(want[i], got[i], i);
+      EXPECT_TRUE(m.empty()) << want[i].element << ":" << m;
+    }
+    return;
+  }
+  std::size_t next = 0;
+  for (const Want& w : want) {
+    std::size_t i = next;
+    while (i < got.size() && !mismatch(w, got[i], i).empty()) ++i;
+    EXPECT_LT(i, got.size()) << w.element << " is not drawn (after the " << next << " " << what << " before it)";
+    if (i < got.size()) next = i + 1;
+  }
 }
 
 class SceneLayout : public ::testing::TestWithParam<LayoutCase> {};
@@ -160,10 +195,12 @@ TEST_P(SceneLayout, TheFrameDrawsWhatTheSceneLaysOut) {
       600000);
   ASSERT_TRUE(checked);
   ASSERT_TRUE(r.messageBoxes.empty()) << r.messageBoxes[0];
-  ASSERT_EQ(draws.size(), c.quads.size()) << "quads drawn";
-  for (std::size_t i = 0; i < draws.size(); ++i) CheckQuad(c.quads[i], draws[i], slots[i]);
-  ASSERT_EQ(texts.size(), c.texts.size()) << "texts drawn";
-  for (std::size_t i = 0; i < texts.size(); ++i) CheckText(c.texts[i], texts[i]);
+  ExpectRecord(
+      c.quads, draws, c.among,
+      [&](const Quad& w, const plat::RecordedDraw& g, std::size_t i) { return QuadMismatch(w, g, slots[i]); }, "quads");
+  ExpectRecord(
+      c.texts, texts, c.among,
+      [](const Text& w, const plat::RecordedText& g, std::size_t) { return TextMismatch(w, g); }, "texts");
   plat::ReleaseRecordedDraws(draws);
 }
 
@@ -351,6 +388,55 @@ std::vector<LayoutCase> Cases() {
                     {"tile 2", 0, Tile(637, -477), kWholePicture, kWhite},
                     {"tile 3", 0, Tile(-3, -477), kWholePicture, kWhite}},
                    {{"countdown", "RETRY?     10", 200, 240, kDefaultW, kDefaultH, kBlack}}});
+  // Play, stage 0, entered from conversation 1 as a run enters it.
+  {
+    const auto enterPlay = [](int frame) {
+      if (frame == 0) {
+        g_Stage = 0;
+        g_FrameNo = 2;
+      }
+    };
+    const Rect topCell0{0, 0.875f, 0.0625f, 0.9375f}, topCell19{0.375f, 0.875f, 0.4375f, 0.9375f},
+        middleCell{0.0625f, 0.875f, 0.125f, 0.9375f};
+    std::vector<Quad> field{{"play.png", 0, kFullScreen, kWholePicture, kWhite}};
+    const char* const icons[] = {"icon 1", "icon 2", "icon 3", "icon 4", "icon 5", "icon 6", "icon 7"};
+    for (int k = 0; k < 7; ++k) field.push_back({icons[k], 9, Centred(250 + 64.0f * k, 440, 32, 32), kAnyCell, kWhite});
+    field.push_back({"first top cell", 5, Centred(255, 80, 16, 16), topCell0, kWhite});
+    field.push_back({"second top cell", 5, Centred(287, 80, 16, 16), middleCell, kWhite});
+    field.push_back({"last top cell", 5, Centred(607, 80, 16, 16), topCell19, kWhite});
+    field.push_back({"first block", 5, Centred(255, 115, 16, 16), middleCell, kAnyColor});
+    field.push_back({"last block", 5, Centred(607, 115, 16, 16), middleCell, kAnyColor});
+    const Quad frame{"frame1.png", 1, kFullScreen, kWholePicture, kWhite};
+    const Quad gauge{"gauge bar", 6, {1, 250, 229, 480}, kWholePicture, kWhite};
+    const Quad number{"number quad", 8, Centred(65, 135, 40, 15), {0, 0.5f, 0.5f, 0.625f}, kWhite};
+
+    // Frame 20 of the intro: the veil and the two labels, not yet stretched.
+    std::vector<Quad> intro = field;
+    intro.insert(intro.end(), {gauge,
+                               frame,
+                               number,
+                               {"veil", 10, kFullScreen, kWholePicture, kAnyColor},
+                               {"intro label", 8, Centred(280, 230, 144, 48), {0, 0.8125f, 0.625f, 1}, kAnyColor},
+                               {"stage figure", 8, Centred(450, 230, 32, 64), {0.625f, 0.8125f, 0.75f, 1}, kAnyColor}});
+    cases.push_back({"PlayIntro", 24, 20, nullptr, enterPlay, intro, {}, true});
+
+    // The intro is over: the player and the part stand in the middle, the
+    // score is shown.
+    std::vector<Quad> play = field;
+    play.insert(play.end(), {{"player", 2, {360, -10, 480, 110}, kAnyCell, kWhite},
+                             {"part", 5, {388, 218, 452, 282}, {0, 0.75f, 0.125f, 0.875f}, kWhite},
+                             gauge,
+                             frame,
+                             number});
+    cases.push_back({"PlayAfterTheIntro",
+                     24,
+                     105,
+                     nullptr,
+                     enterPlay,
+                     play,
+                     {{"score", "000000000", 55, 38, 15, 35, kBlack}},
+                     true});
+  }
   return cases;
 }
 
