@@ -204,6 +204,14 @@ TEST_P(SceneLayout, TheFrameDrawsWhatTheSceneLaysOut) {
   plat::ReleaseRecordedDraws(draws);
 }
 
+// A first visit: the conversation's label and line hold no text yet.
+std::function<void()> NoTextsYet(StoryState& state) {
+  return [&state] {
+    state.Speaker = nullptr;
+    state.Line = nullptr;
+  };
+}
+
 std::vector<LayoutCase> Cases() {
   std::vector<LayoutCase> cases;
 
@@ -288,24 +296,12 @@ std::vector<LayoutCase> Cases() {
   cases.push_back({"Conversation3FixedPageZero",
                    28,
                    1,
-                   [] {
-                     g_Story3State.Speaker = nullptr;
-                     g_Story3State.Line = nullptr;
-                   },
+                   NoTextsYet(g_Story3State),
                    nullptr,
                    {storyBack, storyFrame},
                    {{"label", "ライ", 20, 310, kDefaultW, kDefaultH, 0xFFFF9600},
                     {"fixed line", nullptr, 40, 360, kDefaultW, kDefaultH, 0xFFFF9600}}});
-  cases.push_back({"EndingFirstScreen",
-                   30,
-                   1,
-                   [] {
-                     g_Story4State.Speaker = nullptr;
-                     g_Story4State.Line = nullptr;
-                   },
-                   nullptr,
-                   {storyBack, storyFrame},
-                   {}});
+  cases.push_back({"EndingFirstScreen", 30, 1, NoTextsYet(g_Story4State), nullptr, {storyBack, storyFrame}, {}});
 
   // Result screen of stage 0, 152000 points and 2 escaped, after four
   // presses: the tiles have moved one pixel left and down per frame.
