@@ -3,7 +3,8 @@
 // quad) and as the fonts were asked to draw (text, place, font size, colour),
 // against the layout the scenes are designed with. A frame's record must be
 // exactly the list below, in order: a picture moved, resized, recoloured,
-// dropped or added fails.
+// dropped or added fails. Play, whose objects and particles come and go on
+// their own, must draw its list in order among the rest.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,7 +49,7 @@ struct LayoutCase {
   const char* name;
   int scene;
   int frame;                      // the frame that is checked; 0 is the init frame
-  std::function<void()> before;   // before the run (after the harness's own reset)
+  std::function<void()> before;   // game values to set before the program starts
   std::function<void(int)> hook;  // after each frame before `frame`
   std::vector<Quad> quads;
   std::vector<Text> texts;
@@ -64,10 +65,11 @@ constexpr D3DCOLOR kBlack = 0xFF000000;
 // For sprites whose cell or colour animates: not checked.
 constexpr Rect kAnyCell{-1, -1, -1, -1};
 constexpr D3DCOLOR kAnyColor = 0x00010203;
-// The default font and the two scene fonts that draw text here.
+// The default font and the scene fonts.
 constexpr int kDefaultW = 14, kDefaultH = 28;
 constexpr int kTitleW = 20, kTitleH = 35;
 constexpr int kScoreW = 35, kScoreH = 40;
+constexpr int kPlayW = 15, kPlayH = 35;
 
 Rect Centred(float cx, float cy, float halfW, float halfH) { return {cx - halfW, cy - halfH, cx + halfW, cy + halfH}; }
 Rect Tile(float x, float y) { return {x, y, x + 640, y + 480}; }
@@ -430,7 +432,7 @@ std::vector<LayoutCase> Cases() {
                      nullptr,
                      enterPlay,
                      play,
-                     {{"score", "000000000", 55, 38, 15, 35, kBlack}},
+                     {{"score", "000000000", 55, 38, kPlayW, kPlayH, kBlack}},
                      true});
   }
   return cases;
