@@ -373,6 +373,9 @@ std::vector<LayoutCase> Cases() {
                     {"pointer", 9, Centred(40, 50, 16, 16), kWholePicture, kWhite}},
                    {}});
 
+  // The movie shows in its own window; the scene draws nothing.
+  cases.push_back({"Movie", 12, 2, nullptr, nullptr, {}, {}});
+
   cases.push_back({"Pause", 20, 2, nullptr, nullptr, {{"bback.png", 0, kFullScreen, kWholePicture, kWhite}}, {}});
 
   // Retry countdown, frame 3: the tiles have moved three times; 10 is shown.
