@@ -1,10 +1,13 @@
-// D3DX: matrices and textures from PNG files.
+// D3DX: matrices, textures from PNG files, and the record of text draws.
 #include "platform/d3dx8.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/com_classes.h"
+#include "platform/com_object.h"
+#include "platform/draw_log.h"
 #include "platform/image.h"
 #include "platform/texture.h"
 
@@ -98,3 +101,50 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
   bool ok = plat::image::DecodePng(data, size, w, h, px, alpha);
   return MakeTexture(device, ok, w, h, px, format == D3DFMT_A1R5G5B5, colorKey, alpha, texture);
 }
+
+namespace plat {
+
+namespace {
+
+std::vector<RecordedText>* g_textRecorder = nullptr;
+
+// Stands in front of a font and notes each draw before passing it on.
+class RecordingFrontFont final : public ComObject<ID3DXFont> {
+ public:
+  RecordingFrontFont(ID3DXFont* font, const LOGFONTA& desc) : font_(font) {
+    width_ = desc.lfWidth;
+    height_ = desc.lfHeight;
+    face_.assign(desc.lfFaceName, strnlen(desc.lfFaceName, LF_FACESIZE));
+  }
+  ~RecordingFrontFont() override { font_->Release(); }
+
+  int DrawTextA(LPCSTR text, int count, RECT* rect, DWORD format, D3DCOLOR color) override {
+    if (g_textRecorder && text && rect) {
+      RecordedText t;
+      t.text = count < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(count));
+      t.rect = *rect;
+      t.format = format;
+      t.color = color;
+      t.fontWidth = width_;
+      t.fontHeight = height_;
+      t.fontFace = face_;
+      g_textRecorder->push_back(std::move(t));
+    }
+    return font_->DrawTextA(text, count, rect, format, color);
+  }
+
+ private:
+  ID3DXFont* font_;
+  LONG width_ = 0, height_ = 0;
+  std::string face_;
+};
+
+}  // namespace
+
+void SetTextRecorder(std::vector<RecordedText>* log) { g_textRecorder = log; }
+
+ID3DXFont* RecordingFont(ID3DXFont* font, const LOGFONTA& desc) {
+  return font ? new RecordingFrontFont(font, desc) : nullptr;
+}
+
+}  // namespace plat

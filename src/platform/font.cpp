@@ -18,6 +18,7 @@
 #include "platform/com_classes.h"
 #include "platform/com_object.h"
 #include "platform/d3dx8.h"
+#include "platform/draw_log.h"
 #include "platform/text_render.h"
 
 namespace plat {
@@ -248,7 +249,7 @@ HRESULT D3DXCreateFontIndirect(IDirect3DDevice8* device, const LOGFONTA* desc, I
     FT_Done_Face(face);
     return E_FAIL;
   }
-  *font = new plat::Font(device, face, width, height);
+  *font = plat::RecordingFont(new plat::Font(device, face, width, height), *desc);
   return D3D_OK;
 }
 

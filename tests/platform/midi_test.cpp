@@ -2,6 +2,7 @@
 // refusal of broken files.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -129,6 +130,8 @@ struct BadCase {
   const char* name;
   Bytes file;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class MidiRefuses : public ::testing::TestWithParam<BadCase> {};
 

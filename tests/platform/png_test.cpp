@@ -2,6 +2,8 @@
 // from their header, before their pixels are allocated, and a picture whose
 // data does not match its header fails instead of loading garbage.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <unistd.h>
 
 #include <atomic>
@@ -59,6 +61,7 @@ struct Size {
   int width, height;
   bool loads;
 };
+void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
 class PngSizes : public testing::TestWithParam<Size> {};
 
@@ -93,6 +96,7 @@ struct Lie {
   const char* name;
   int dw, dh;  // added to the true size in the header
 };
+void PrintTo(const Lie& l, std::ostream* os) { *os << l.name; }
 
 class PngLies : public testing::TestWithParam<Lie> {};
 

@@ -1,6 +1,7 @@
 // The WAV reader: sample formats, resampling, and refusal of broken files.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -53,6 +54,8 @@ struct FormatCase {
   Bytes file;
   std::vector<float> expected;  // interleaved stereo
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class WavDecodes : public ::testing::TestWithParam<FormatCase> {};
 
@@ -108,6 +111,8 @@ struct BadCase {
   const char* name;
   Bytes file;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class WavRefuses : public ::testing::TestWithParam<BadCase> {};
 

@@ -2,6 +2,8 @@
 // game's 1024-byte text buffers.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,7 @@ struct Case {
   std::size_t length;  // characters the format asks for
   std::size_t kept;    // characters written before the terminator
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.length << " characters"; }
 
 class Wsprintf : public testing::TestWithParam<Case> {};
 

@@ -3,8 +3,6 @@
 // screen.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "play_bot.h"
@@ -73,26 +71,6 @@ TEST(Stage, RecordedScriptClearsStage0AndReachesTheResultScreen) {
   EXPECT_LT(score, 1000000);
   EXPECT_LT(escaped, 10);
   EXPECT_EQ(score % 12, 0);
-}
-
-// Plays stage 0 with the bot; with YURA_RECORD_SCRIPT set, writes what it
-// pressed there as a script to paste into play_stage0_script.inc.
-TEST(Stage, DISABLED_RecordStage0Clear) {
-  playtest::Bot bot;
-  int result = 0;
-  RunPlay(0, [&](int f) {
-    bot.Step(f);
-    if (g_PlayResult != 0 && result == 0) {
-      result = g_PlayResult;
-      printf("end at frame %d: result %d gauge %.1f score %d escaped %d\n", f, g_PlayResult, g_GaugeTop, g_Score,
-             g_EscapedCount);
-    }
-    return g_FrameNo == 3;
-  });
-  if (const char* path = std::getenv("YURA_RECORD_SCRIPT")) {
-    std::ofstream(path) << playtest::ScriptText(bot.events);
-  }
-  printf("%zu events\n", bot.events.size());
 }
 
 }  // namespace

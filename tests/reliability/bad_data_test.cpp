@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,13 +134,15 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
+std::string CaseWords(const Case& c) {
   std::string name;
-  for (const char* p = info.param.file.path; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = c.file.path; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   static const char* const kDamage[] = {"Missing",   "Empty",    "Half",  "Random", "Fifo",
                                         "FewerRows", "MoreRows", "Wider", "Huge"};
-  return name + "_" + kDamage[static_cast<int>(info.param.damage)];
+  return name + "_" + kDamage[static_cast<int>(c.damage)];
 }
+std::string CaseName(const testing::TestParamInfo<Case>& info) { return CaseWords(info.param); }
+void PrintTo(const Case& c, std::ostream* os) { *os << CaseWords(c); }
 
 void Damage(const std::string& path, Damage damage, unsigned seed) {
   namespace fs = std::filesystem;
@@ -256,6 +259,7 @@ TEST_P(GoodData, EveryLoadingSceneStartsWithoutABox) {
 
 INSTANTIATE_TEST_SUITE_P(EveryScene, GoodData,
                          testing::Values(kTitle, kPlay, kClear, kSecondLogo, kMovie, kFirstLogo, kMenu, kScore, kPause,
-                                         kPrologue, kStory1, kStaffRoll, kRetry));
+                                         kPrologue, kStory1, kStaffRoll, kRetry),
+                         [](const testing::TestParamInfo<int>& info) { return "Scene" + std::to_string(info.param); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 // stops at start-up without a frame, as a failed font step does).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,8 @@ struct Machine {
   bool audio;
   int pads;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const Machine& c, std::ostream* os) { *os << c.name; }
 
 class Machines : public testing::TestWithParam<Machine> {};
 
@@ -156,6 +159,7 @@ struct HeldOver {
   bool stillHeld;              // held again when the focus comes back, else let go in the other window
   bool upAsFocusGoes = false;  // the desktop reports the key up along with the focus loss (SDL on X11)
 };
+void PrintTo(const HeldOver& c, std::ostream* os) { *os << c.name; }
 
 class HeldOverFocus : public testing::TestWithParam<HeldOver> {};
 

@@ -3,6 +3,8 @@
 // only the current directory's length in Shift-JIS is bounded.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,7 @@ struct Folder {
   const char* name;
   const char* utf8;  // part of the directory's name, as the file system holds it
 };
+void PrintTo(const Folder& f, std::ostream* os) { *os << f.name; }
 
 class Folders : public testing::TestWithParam<Folder> {};
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -65,6 +66,8 @@ struct WrapCase {
   std::vector<std::pair<std::uint32_t, int>> taps;  // (ms from the start, key)
   std::string (*probe)();
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 
 std::string ProbeLogo() { return std::to_string(g_FrameNo) + "/" + std::to_string(g_FirstLogoAlpha); }
 std::string ProbeTitle() { return std::to_string(g_TitleCursor) + "/" + std::to_string(g_TitleAnimFrame); }

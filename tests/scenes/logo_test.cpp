@@ -2,6 +2,7 @@
 // fade, the skip on Button1 and where each screen leads.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct LogoCase {
   int fadeEndScene;
   int* alpha;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const LogoCase& c, std::ostream* os) { *os << c.name; }
 
 class LogoFade : public ::testing::TestWithParam<LogoCase> {};
 
@@ -96,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Logos, LogoFade,
 
 TEST(Logo, FirstFrameShowsOnlyWhiteAndThePeakShowsThePicture) {
   std::uint32_t first = 0, peakCentre = 0, lateCentre = 0;
+  harness::Box peakInk;
   RunScene(Opts(), [&](int frame) {
     if (frame == 0) {
       first = harness::Pixel(320, 240);
@@ -103,6 +107,7 @@ TEST(Logo, FirstFrameShowsOnlyWhiteAndThePeakShowsThePicture) {
     }
     if (frame == 85) {
       peakCentre = harness::Pixel(320, 240);
+      peakInk = harness::InkBox(harness::NotWhite);
       harness::SaveScreen("logo_first_peak");
     }
     if (frame == 150) lateCentre = harness::Pixel(320, 240);
@@ -111,16 +116,24 @@ TEST(Logo, FirstFrameShowsOnlyWhiteAndThePeakShowsThePicture) {
   EXPECT_EQ(first, 0xFFFFFFFFu);
   EXPECT_NE(peakCentre, 0xFFFFFFFFu);
   EXPECT_NE(lateCentre, peakCentre);  // fading out again
+  // The picture stands 300 x 200 in the middle of the screen.
+  EXPECT_TRUE(harness::Within(peakInk, {170, 140, 470, 340})) << peakInk;
+  EXPECT_GT(peakInk.right - peakInk.left, 150) << peakInk;
 }
 
 TEST(Logo, SecondLogoScreenshot) {
+  harness::Box ink;
   RunScene(Opts(10), [&](int frame) {
     if (frame == 85) {
+      ink = harness::InkBox(harness::NotWhite);
       harness::SaveScreen("logo_second_peak");
       return false;
     }
     return true;
   });
+  // The picture stands 340 x 200 in the middle of the screen.
+  EXPECT_TRUE(harness::Within(ink, {150, 140, 490, 340})) << ink;
+  EXPECT_GT(ink.right - ink.left, 170) << ink;
 }
 
 TEST(Logo, FirstLogoLeadsThroughTheSecondToThePrologue) {
@@ -139,6 +152,8 @@ struct SkipCase {
   int pressFrame;
   int expectedNext;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 class LogoSkip : public ::testing::TestWithParam<SkipCase> {};
 

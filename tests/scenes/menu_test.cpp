@@ -221,17 +221,34 @@ TEST(Menu, SpaceLeavesTheColumnButKeepsTheLevel) {
 
 TEST(Menu, Screens) {
   FreshMenu();
+  std::vector<std::uint32_t> rows;
+  harness::Box moved;
   harness::RunGame(Opts(), [&](int frame) {
-    if (frame == 2) harness::SaveScreen("menu_rows");
+    if (frame == 2) {
+      harness::SaveScreen("menu_rows");
+      rows = harness::Screen().argb;
+    }
     if (frame == 3) harness::TapKey(kZ, 16, 8);
     if (frame == 5) harness::TapKey(VK_RIGHT, 16, 8);
     if (frame == 8) {
       harness::SaveScreen("menu_column");
       // The pointer stands on "normal", at (340, 50).
       EXPECT_NE(harness::Pixel(340, 50), harness::Pixel(340, 75));
+      const auto& column = harness::Screen().argb;
+      std::size_t i = 0;
+      moved = harness::InkBox([&](std::uint32_t) {
+        const bool differs = i < rows.size() && rows[i] != column[i];
+        ++i;
+        return differs;
+      });
     }
     return frame < 8;
   });
+  // Only the 32 x 32 pointer moved: from (40, 50) on the level row to
+  // (340, 50) on "normal".
+  EXPECT_TRUE(harness::Within(moved, {24, 34, 356, 66})) << moved;
+  EXPECT_LT(moved.left, 56) << moved;
+  EXPECT_GT(moved.right, 324) << moved;
 }
 
 }  // namespace

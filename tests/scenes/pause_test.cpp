@@ -23,13 +23,19 @@ harness::RunOptions Opts() {
 
 TEST(Pause, ShowsItsPictureUntilSpace) {
   std::vector<int> scenes;
+  harness::Box whiteLeft;
   auto r = harness::RunGame(Opts(), [&](int frame) {
-    if (frame == 1) harness::SaveScreen("pause");
+    if (frame == 1) {
+      harness::SaveScreen("pause");
+      whiteLeft = harness::InkBox([](std::uint32_t p) { return !harness::NotWhite(p); });
+    }
     if (frame == 10) harness::TapKey(VK_SPACE, 16, 8);
     scenes.push_back(g_FrameNo);
     return frame < 13;
   });
   EXPECT_TRUE(r.messageBoxes.empty());
+  // The picture covers the white clear from edge to edge.
+  EXPECT_EQ(whiteLeft, harness::Box{}) << whiteLeft;
   for (int f = 0; f <= 10; ++f) EXPECT_EQ(scenes[f], 21) << f;
   EXPECT_EQ(scenes[11], 0);
   EXPECT_EQ(scenes[12], 1);

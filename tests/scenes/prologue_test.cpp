@@ -2,6 +2,8 @@
 // the end fade, its end, and the skip to the title.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "support/game_harness.h"
 #include "support/music_log.h"
 #include "platform/dmusic.h"
+#include "platform/image.h"
 #include "shell/shell.h"
 
 extern float g_PrologueScroll;
@@ -104,6 +107,8 @@ struct SkipCase {
   const char* name;
   int pressFrame;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 class PrologueSkip : public ::testing::TestWithParam<SkipCase> {};
 
@@ -149,8 +154,37 @@ TEST(Prologue, ASecondVisitStartsFromTheBeginning) {
   EXPECT_EQ(fadeOfSecondVisit, 255);
 }
 
+// Where the visible part of op.png (not the green key, not black) lies in the
+// picture, as fractions of its width and height.
+struct Extent {
+  float left = 1, top = 1, right = 0, bottom = 0;
+};
+Extent PictureInk() {
+  int w = 0, h = 0;
+  bool alpha = false;
+  std::vector<std::uint32_t> px;
+  Extent e;
+  if (!plat::image::DecodePngFile(harness::DataDir() + "/img/char/op.png", w, h, px, alpha)) return e;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = px[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF;
+      if (p == 0x00FF00 || p == 0 || (px[static_cast<std::size_t>(y) * w + x] >> 24) == 0) continue;
+      e.left = std::min(e.left, static_cast<float>(x) / w);
+      e.right = std::max(e.right, static_cast<float>(x + 1) / w);
+      e.top = std::min(e.top, static_cast<float>(y) / h);
+      e.bottom = std::max(e.bottom, static_cast<float>(y + 1) / h);
+    }
+  return e;
+}
+
 TEST(Prologue, Screenshots) {
+  std::vector<harness::Box> ink;
+  std::vector<float> scroll;
   RunScene(Opts(true), [&](int frame) {
+    if (frame == 0 || frame == 1000 || frame == 3000) {
+      ink.push_back(harness::InkBox(harness::NotBlack));
+      scroll.push_back(g_PrologueScroll);
+    }
     if (frame == 0) harness::SaveScreen("prologue_start");
     if (frame == 1000) harness::SaveScreen("prologue_scroll_400");
     if (frame == 2000) harness::SaveScreen("prologue_scroll_800");
@@ -158,6 +192,21 @@ TEST(Prologue, Screenshots) {
     if (frame == 3660) harness::SaveScreen("prologue_end_fade");
     return frame < 3660;
   });
+  // Over the black layer only the picture shows, x 20 to 620 and from
+  // y 500 - scroll for 1000 rows: below the screen at first, its top edge
+  // at about 99.6 after 1001 frames, its bottom edge at about 299.6 after 3001.
+  ASSERT_EQ(ink.size(), 3u);
+  EXPECT_EQ(ink[0], harness::Box{}) << ink[0];
+  EXPECT_TRUE(harness::Within(ink[1], {20, 99, 620, 480})) << ink[1];
+  EXPECT_TRUE(harness::Within(ink[2], {20, 0, 620, 300})) << ink[2];
+  EXPECT_GT(ink[2].bottom, 280) << ink[2];
+  // The picture's own ink lands where a 600 x 1000 picture from
+  // (20, 500 - scroll) puts it, within a pixel or two of filtering.
+  const Extent e = PictureInk();
+  const auto at = [](float v) { return static_cast<int>(std::lround(v)); };
+  EXPECT_NEAR(ink[1].left, at(20 + 600 * e.left), 2) << ink[1];
+  EXPECT_NEAR(ink[1].right, at(20 + 600 * e.right), 2) << ink[1];
+  EXPECT_NEAR(ink[2].bottom, at(500 - scroll[2] + 1000 * e.bottom), 2) << ink[2];
 }
 
 }  // namespace

@@ -147,19 +147,31 @@ TEST(RetryCountdown, TheGlyphsAreTheGameOverWords) {
 }
 
 TEST(RetryCountdown, Screens) {
-  std::uint32_t behindText = 0;
+  harness::Box countdown, glyphs;
   RunCountdown(
       2200,
       [&](int frame) {
         if (frame == 500) {
           harness::SaveScreen("retry_countdown");
-          behindText = harness::Pixel(5, 5);
+          countdown = harness::InkBox(harness::Dark);
         }
         if (frame == 1040) harness::SaveScreen("retry_glyphs_falling");
-        if (frame == 2199) harness::SaveScreen("retry_glyphs_rest");
+        if (frame == 2199) {
+          harness::SaveScreen("retry_glyphs_rest");
+          glyphs = harness::InkBox(harness::Dark);
+        }
       },
       true);
-  EXPECT_NE(behindText, 0u);
+  // The only black on the screen is the text: "RETRY?     %2d" in the
+  // default font from (200, 240), 13 half-width cells of 14 x 28.
+  EXPECT_TRUE(harness::Within(countdown, {200, 240, 382, 268})) << countdown;
+  EXPECT_LT(countdown.left, 210) << countdown;
+  EXPECT_GT(countdown.right, 360) << countdown;
+  // At rest the seven glyphs stand on y 240 from x 59 to 540 + one glyph
+  // (a glyph's ink may reach a pixel or two past its cell).
+  EXPECT_TRUE(harness::Within(glyphs, {57, 237, 570, 270})) << glyphs;
+  EXPECT_LT(glyphs.left, 70) << glyphs;
+  EXPECT_GT(glyphs.right, 550) << glyphs;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // press, the exit on the sixth press, and the endless diagonal tile field.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +51,8 @@ struct RankCase {
   int score;
   const char* letter;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const RankCase& c, std::ostream* os) { *os << "stage " << c.stage << " score " << c.score; }
 
 class Rank : public ::testing::TestWithParam<RankCase> {};
 
@@ -76,7 +80,10 @@ std::vector<RankCase> RankCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStages, Rank, ::testing::ValuesIn(RankCases()));
+INSTANTIATE_TEST_SUITE_P(AllStages, Rank, ::testing::ValuesIn(RankCases()), [](const auto& info) {
+  const int s = info.param.score;
+  return "Stage" + std::to_string(info.param.stage) + (s < 0 ? "ScoreMinus" : "Score") + std::to_string(std::abs(s));
+});
 
 TEST(Rank, StagesDifferInTheirTables) {
   EXPECT_STREQ(ScoreRankLetter(115000, 1), "E");
@@ -93,6 +100,8 @@ struct RevealCase {
   const char* lines[4];
   int nextScene;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const RevealCase& c, std::ostream* os) { *os << c.name; }
 
 class Reveal : public ::testing::TestWithParam<RevealCase> {};
 

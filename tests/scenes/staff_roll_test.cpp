@@ -2,6 +2,7 @@
 // device only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,20 @@ TEST(StaffRoll, Screenshots) {
       // Still black: the credits start below the screen.
       EXPECT_EQ(harness::Pixel(320, 240), 0xFF000000u);
       EXPECT_EQ(harness::Pixel(10, 470), 0xFF000000u);
+    }
+    if (frame == 800 || frame == 1600 || frame == 2400 || frame == 3200 || frame == 4130) {
+      SCOPED_TRACE(frame);
+      // The quad as the lower strip left it: 1050 rows from 1575 - scroll,
+      // the lower half of the picture; the scroll stops at 2060.
+      const float scroll = std::min(0.5f * static_cast<float>(frame), 2060.0f);
+      EXPECT_EQ(g_ScreenQuad.v[0].y, 1575.0f - scroll);
+      EXPECT_EQ(g_ScreenQuad.v[2].y, 2625.0f - scroll);
+      EXPECT_EQ(g_ScreenQuad.v[0].v, 0.5f);
+      EXPECT_EQ(g_ScreenQuad.v[2].v, 1.0f);
+      // Above the picture's top edge, 525 - scroll, the screen stays black.
+      if (525.0f - scroll > 0) {
+        EXPECT_EQ(harness::InkBox(harness::NotBlack, {0, 0, 640, static_cast<int>(525.0f - scroll)}), harness::Box{});
+      }
     }
     if (frame == 800) harness::SaveScreen("staff_roll_400");
     if (frame == 1600) harness::SaveScreen("staff_roll_800");

@@ -3,6 +3,7 @@
 // speakers and faces, the end step, F1, and what the screen shows.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -190,6 +191,8 @@ struct ConversationCase {
   int stage;
   int nextScene;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const ConversationCase& c, std::ostream* os) { *os << c.name; }
 const ConversationCase kCases[] = {
     {"Conversation1", 24, &g_Story1State, 38, 0, 2},
     {"Conversation2", 26, &g_Story2State, 23, 1, 2},
@@ -209,6 +212,8 @@ struct FirstScreenCase {
   StoryState* state;
   const char* music;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const FirstScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class StoryRingingFirstScreen : public ::testing::TestWithParam<FirstScreenCase> {};
 
@@ -390,6 +395,8 @@ struct EffectCase {
   int page;
   bool ring;  // otherwise the hang-up beep
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << c.name; }
 
 class StoryEffects : public ::testing::TestWithParam<EffectCase> {};
 
@@ -461,6 +468,8 @@ struct LookCase {
   StoryState* state;
   std::vector<PageLook> pages;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
 class StoryLooks : public ::testing::TestWithParam<LookCase> {};
 
@@ -602,6 +611,8 @@ struct F1Case {
   int scene1;  // g_FrameNo after that frame
   int pageAfter;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const F1Case& c, std::ostream* os) { *os << c.name; }
 
 class StoryF1 : public ::testing::TestWithParam<F1Case> {};
 
@@ -727,13 +738,35 @@ std::vector<Screen> ShootPages(int scene, StoryState* state, const std::vector<i
   return shots;
 }
 
+// Every page differs from the background and the dialogue frame alone only
+// where the texts and the faces stand.
+void ExpectOnlyTextsAndFaces(const std::vector<Screen>& shots, const std::vector<int>& pages, const char* name) {
+  const Screen& empty = EmptyScreen();
+  ASSERT_EQ(shots.size(), pages.size()) << name;
+  const Box places[] = {kLabelBox, kLineBox, kNarrationBox, kLeftFaceBox, kRightFaceBox};
+  for (size_t i = 0; i < shots.size(); ++i) {
+    int stray = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        bool placed = false;
+        for (const Box& b : places) placed |= x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+        const size_t p = static_cast<size_t>(y) * 640 + x;
+        stray += !placed && shots[i][p] != empty[p];
+      }
+    EXPECT_EQ(stray, 0) << name << " page " << pages[i];
+    if (pages[i] > 0) {
+      EXPECT_FALSE(Unchanged(shots[i], empty, Box{0, 0, 640, 480})) << name << " page " << pages[i];
+    }
+  }
+}
+
 TEST(StoryScreens, PagesOfEveryConversation) {
   const std::vector<int> pages1{0, 1, 6, 13, 21, 35}, pages2{0, 3, 10, 13, 17}, pages3{0, 1, 6, 11, 21},
       pages4{0, 1, 5, 27, 43};
-  EXPECT_EQ(ShootPages(24, &g_Story1State, pages1, "story1").size(), pages1.size());
-  EXPECT_EQ(ShootPages(26, &g_Story2State, pages2, "story2").size(), pages2.size());
-  EXPECT_EQ(ShootPages(28, &g_Story3State, pages3, "story3").size(), pages3.size());
-  EXPECT_EQ(ShootPages(30, &g_Story4State, pages4, "story4").size(), pages4.size());
+  ExpectOnlyTextsAndFaces(ShootPages(24, &g_Story1State, pages1, "story1"), pages1, "conversation 1");
+  ExpectOnlyTextsAndFaces(ShootPages(26, &g_Story2State, pages2, "story2"), pages2, "conversation 2");
+  ExpectOnlyTextsAndFaces(ShootPages(28, &g_Story3State, pages3, "story3"), pages3, "conversation 3");
+  ExpectOnlyTextsAndFaces(ShootPages(30, &g_Story4State, pages4, "story4"), pages4, "ending");
 }
 
 }  // namespace

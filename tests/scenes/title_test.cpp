@@ -3,6 +3,7 @@
 // pointer's animation.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,8 @@ struct DelayCase {
   int expectedScene;
   int framesAfterPress;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
 
 class TitleDelay : public ::testing::TestWithParam<DelayCase> {};
 

@@ -3,6 +3,7 @@
 // them on.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -63,6 +64,8 @@ struct KeyCase {
   int vk;
   Field field;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyActions : public Input, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -121,6 +124,8 @@ struct OrderCase {
   std::vector<bool> events;  // downs and ups of Return between two frames
   std::int32_t expected;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class EventOrder : public Input, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -147,6 +152,8 @@ struct AxisCase {
   int value;
   std::int32_t negative, positive;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << "axis " << c.value; }
 
 class AxisRule : public Input, public ::testing::WithParamInterface<AxisCase> {};
 
@@ -197,6 +204,10 @@ struct DeviceCountCase {
   bool keyboard;
   int expected;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const DeviceCountCase& c, std::ostream* os) {
+  *os << c.pads << (c.keyboard ? " pads and the keyboard" : " pads, no keyboard");
+}
 
 class DeviceCount : public Input, public ::testing::WithParamInterface<DeviceCountCase> {};
 
@@ -222,7 +233,11 @@ TEST_P(DeviceCount, KeyboardFirstThenPadsAtMostEight) {
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceCount,
                          ::testing::Values(DeviceCountCase{0, true, 1}, DeviceCountCase{1, true, 2},
                                            DeviceCountCase{7, true, 8}, DeviceCountCase{9, true, 8},
-                                           DeviceCountCase{8, false, 8}, DeviceCountCase{2, false, 2}));
+                                           DeviceCountCase{8, false, 8}, DeviceCountCase{2, false, 2}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.pads) +
+                                  (info.param.keyboard ? "PadsAndTheKeyboard" : "PadsNoKeyboard");
+                         });
 
 TEST_F(Input, NoDeviceAtAllLeavesEveryRecordZero) {
   plat::dinput::TestConfig config;

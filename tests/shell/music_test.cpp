@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <ostream>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -149,6 +150,8 @@ struct LoopCase {
   DWORD repeats;
   bool soundingAfterItsLength;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
 class MidiLoop : public Music, public ::testing::WithParamInterface<LoopCase> {};
 
@@ -282,6 +285,8 @@ struct BadFile {
   const char* path;
   bool isMidi;
 };
+// Printed by name in the test list, not as bytes.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.path; }
 
 class BadSoundFile : public Music, public ::testing::WithParamInterface<BadFile> {};
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/com_classes.h"
@@ -92,6 +93,34 @@ std::uint32_t Pixel(int x, int y) {
   const auto& f = Screen();
   if (x < 0 || y < 0 || x >= f.width || y >= f.height || f.argb.empty()) return 0;
   return f.argb[static_cast<std::size_t>(y) * f.width + x];
+}
+
+Box InkBox(const std::function<bool(std::uint32_t)>& ink, Box within) {
+  const auto& f = Screen();
+  Box box{f.width, f.height, -1, -1};
+  for (int y = std::max(within.top, 0); y < std::min(within.bottom, f.height); ++y)
+    for (int x = std::max(within.left, 0); x < std::min(within.right, f.width); ++x)
+      if (ink(f.argb[static_cast<std::size_t>(y) * f.width + x])) {
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1);
+        box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box.right < 0 ? Box{} : box;
+}
+
+bool Dark(std::uint32_t argb) { return ((argb >> 16) & 0xFF) < 80 && ((argb >> 8) & 0xFF) < 80 && (argb & 0xFF) < 80; }
+
+bool NotWhite(std::uint32_t argb) { return (argb & 0xFFFFFF) != 0xFFFFFF; }
+bool NotBlack(std::uint32_t argb) { return (argb & 0xFFFFFF) != 0; }
+
+bool Within(const Box& inner, const Box& outer) {
+  return inner.right > inner.left && inner.bottom > inner.top && inner.left >= outer.left && inner.top >= outer.top &&
+         inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
 }
 
 }  // namespace harness

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,22 @@ void ReleaseKey(int vk);
 const plat::headless::Frame& Screen();
 std::string SaveScreen(const std::string& name);
 std::uint32_t Pixel(int x, int y);  // 0xAARRGGBB of the last frame
+
+// A screen rectangle; right and bottom are exclusive.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Box&) const = default;
+};
+// The box around every pixel of the last frame for which `ink` holds inside
+// `within`; all zero when there is none.
+Box InkBox(const std::function<bool(std::uint32_t)>& ink, Box within = {0, 0, 640, 480});
+// Near black: text drawn in black over a light picture.
+bool Dark(std::uint32_t argb);
+bool NotWhite(std::uint32_t argb);
+bool NotBlack(std::uint32_t argb);
+// `inner` has pixels and lies inside `outer`.
+bool Within(const Box& inner, const Box& outer);
+std::ostream& operator<<(std::ostream& os, const Box& b);
 
 // A Shift-JIS literal of a test (compiled as the game is) in UTF-8, the form
 // in which message boxes and debugger notes are recorded.
