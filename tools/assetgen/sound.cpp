@@ -156,11 +156,15 @@ auto Fixed(float f) {
 bool WriteSounds(const std::string& out) {
   const std::string se = out + "/music/SE/";
   bool ok = true;
+  // The logo jingles play as music, alone: near the loudness of the songs
+  // that follow them (about -24 to -26 dBFS), their peaks under -6 dBFS.
+  constexpr float kJingle = -21.5f;
   {
     // Logo chime: a rising arpeggio of bells.
     Buf b(1.5f);
     float notes[5] = {72, 76, 79, 84, 88};
     for (int i = 0; i < 5; i++) Tone(b, i * 0.09f, 1.5f - i * 0.09f, Fixed(Midi(notes[i])), 0.28f, 3, 0.004f, 0.35f);
+    SetLevel(b, kJingle);
     ok &= WriteWav(out + "/music/BGM/logo/logo01.wav", b);
   }
   {
@@ -173,6 +177,7 @@ bool WriteSounds(const std::string& out) {
     Tone(b, 0.62f, 2.05f, Fixed(Midi(48)), 0.25f, 1, 0.01f, 0.6f);
     for (int i = 0; i < 8; i++)
       Tone(b, 0.7f + i * 0.11f, 0.3f, Fixed(Midi(100 + (i % 3) * 3)), 0.05f, 0, 0.002f, 0.06f);
+    SetLevel(b, kJingle);
     ok &= WriteWav(out + "/music/BGM/logo/logo02.wav", b);
   }
   // Effects ride a few dB over the music of their scene (the stage songs sit
