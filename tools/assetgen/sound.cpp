@@ -241,11 +241,14 @@ bool WriteSounds(const std::string& out) {
   }
   {
     // The swing: a whoosh that gathers over the wind-up (144 ms) and is
-    // spent as the strike lands, its colour sweeping up and down.
+    // spent as the strike lands. A band of noise (the same noise lowpassed
+    // twice, one taken from the other) whose colour sweeps up and down: air,
+    // not hiss.
     Buf b(0.15f);
-    auto colour = [](float t) { return 700 + 4200 * std::sin(t / 0.15f * 3.14159f); };
+    auto colour = [](float t) { return 600 + 2400 * std::sin(t / 0.15f * 3.14159f); };
     Noise(b, 0, 0.15f, colour, 1.0f, Ahr(0.07f, 0.02f, 0.06f), 7);
-    Noise(b, 0, 0.15f, colour, 0.35f, Ahr(0.08f, 0.01f, 0.06f), 8, true);
+    Noise(
+        b, 0, 0.15f, [&](float t) { return colour(t) / 3; }, -1.0f, Ahr(0.07f, 0.02f, 0.06f), 7);
     effect("swing.wav", b, kPlay);
   }
   {
@@ -255,7 +258,7 @@ bool WriteSounds(const std::string& out) {
     // louder than one strike.
     Buf b(0.024f);
     Tone(b, 0, 0.024f, Fixed(150), 0.6f, 0, Ahr(0.002f, 0.006f, 0.016f));
-    Noise(b, 0, 0.024f, Fixed(1400), 1.0f, Ahr(0.002f, 0.006f, 0.016f), 9);
+    Noise(b, 0, 0.024f, Fixed(900), 1.0f, Ahr(0.002f, 0.006f, 0.016f), 9);
     effect("sanz.wav", b, kPlay - 0.2f);
   }
   {
