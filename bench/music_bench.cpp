@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "platform/dmusic.h"
 #include "platform/headless.h"
+#include "platform/synth.h"
 #include "shell/shell.h"
 
 #ifndef YURA_DATA_DIR
@@ -77,6 +79,30 @@ void BM_RenderStageMusic(benchmark::State& state) {
   CloseMusic();
 }
 BENCHMARK(BM_RenderStageMusic)->Unit(benchmark::kMillisecond);
+
+// The mix's dynamics on one device block: the effects' leveller and the
+// limiter, on a mix loud enough to keep both working (arg 1) or a quiet one
+// that both pass untouched (arg 0).
+void BM_LevelAndLimit(benchmark::State& state) {
+  const float amp = state.range(0) ? 1.6f : 0.05f;
+  std::vector<float> src(2048);
+  for (int i = 0; i < 1024; ++i) {
+    src[i * 2] = amp * std::sin(0.031f * static_cast<float>(i)) + 0.3f * amp * std::sin(0.29f * static_cast<float>(i));
+    src[i * 2 + 1] = 0.8f * src[i * 2];
+  }
+  plat::synth::Leveller leveller;
+  plat::synth::Limiter limiter;
+  std::vector<float> block(2048);
+  for (auto _ : state) {
+    block = src;
+    leveller.Process(block.data(), 1024);
+    limiter.Process(block.data(), 1024);
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1024.0 / kRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LevelAndLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

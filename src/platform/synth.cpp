@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -40,6 +41,7 @@ struct Engine::Voice {
   std::bitset<128> notes[kMidiChannels];
   std::uint16_t channels = 0;  // channels this instance has written to
   int fade = -1;               // frames left of a fade-out; -1 while playing
+  bool effect = false;         // a secondary instance: mixed with the other effects
   bool done = false;
 
   bool Loops() const { return repeatsLeft > 0 && play.loopEnd - play.loopStart >= kMinLoopFrames; }
@@ -54,7 +56,49 @@ struct Engine::Voice {
   }
 };
 
+void Limiter::Process(float* s, int frames) {
+  static const float release = std::exp(-1.0f / (kReleaseSeconds * kRate));
+  constexpr float span = kCeiling - kKnee;
+  for (int i = 0; i < frames; ++i) {
+    float& l = s[i * 2];
+    float& r = s[i * 2 + 1];
+    env_ = std::max(std::max(std::fabs(l), std::fabs(r)), env_ * release);
+    if (env_ <= kKnee) {
+      env_ = 0.0f;  // nothing to hold: no gain, and no denormals in silence
+      continue;
+    }
+    // The curve leaves the knee with slope 1 and only approaches the
+    // ceiling; the gain is at most level / peak, so no sample passes it.
+    const float level = kKnee + span * std::tanh((env_ - kKnee) / span);
+    const float gain = level / env_;
+    l *= gain;
+    r *= gain;
+  }
+}
+
+void Leveller::Process(float* s, int frames) {
+  static const float window = std::exp(-1.0f / (kWindowSeconds * kRate));
+  static const float attack = std::exp(-1.0f / (kAttackSeconds * kRate));
+  static const float release = std::exp(-1.0f / (kReleaseSeconds * kRate));
+  for (int i = 0; i < frames; ++i) {
+    float& l = s[i * 2];
+    float& r = s[i * 2 + 1];
+    const float p = 0.5f * (l * l + r * r);
+    power_ = p + window * (power_ - p);
+    if (power_ < 1e-12f) power_ = 0.0f;
+    const float target = power_ > kLevel ? std::sqrt(kLevel / power_) : 1.0f;
+    gain_ = target + (target < gain_ ? attack : release) * (gain_ - target);
+    if (gain_ > 0.99999f) {
+      gain_ = 1.0f;  // at rest: the effects pass exactly as they are
+      continue;
+    }
+    l *= gain_;
+    r *= gain_;
+  }
+}
+
 Engine::Engine(const std::vector<std::string>& soundFonts) {
+  effects_.resize(8192);  // the device asks for far less; grown on the audio thread only if it ever asks for more
   static const bool quiet = [] {
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
       fluid_set_log_function(level, nullptr, nullptr);
@@ -280,11 +324,19 @@ void Engine::Apply(Command& c) {
       return;
     case Command::Secondary:
       if (!c.play.sound) return;
+      // A WAV started again before a single frame of its last start has
+      // played would sound on the very same samples: only twice as loud.
+      if (!c.play.sound->isMidi &&
+          std::any_of(secondary_.begin(), secondary_.end(), [&](const std::unique_ptr<Voice>& v) {
+            return v->play.sound == c.play.sound && v->pos == 0 && v->fade < 0 && v->repeatsLeft == c.play.repeats;
+          }))
+        return;
       if (secondary_.size() >= kMaxSecondary) {
         retire(secondary_.front());
         secondary_.erase(secondary_.begin());
       }
       secondary_.push_back(start(c.play));
+      secondary_.back()->effect = true;
       return;
     case Command::Stop:
       if (c.only) {
@@ -374,9 +426,14 @@ void Engine::Render(float* out, int frames) {
     done += static_cast<int>(step);
   }
 
-  // WAV: mixed straight over the synthesizer.
+  // WAV: music (a primary WAV) straight over the synthesizer, effects
+  // through their own levelled mix.
+  if (effects_.size() < static_cast<std::size_t>(frames) * 2) effects_.resize(static_cast<std::size_t>(frames) * 2);
+  float* const fx = effects_.data();
+  std::fill(fx, fx + static_cast<std::size_t>(frames) * 2, 0.0f);
   auto mixWave = [&](Voice& v) {
     if (v.play.sound->isMidi) return;
+    float* const to = v.effect ? fx : out;
     const float* wave = v.play.sound->wave.data();
     for (int i = 0; i < frames && !v.done; ++i) {
       if (v.pos >= v.RegionEnd()) {
@@ -396,8 +453,8 @@ void Engine::Render(float* out, int frames) {
         gain = static_cast<float>(v.fade--) / kFadeFrames;
       }
       const std::size_t at = static_cast<std::size_t>(v.pos++) * 2;
-      out[i * 2] += wave[at] * gain;
-      out[i * 2 + 1] += wave[at + 1] * gain;
+      to[i * 2] += wave[at] * gain;
+      to[i * 2 + 1] += wave[at + 1] * gain;
     }
   };
   if (primary_) mixWave(*primary_);
@@ -414,7 +471,9 @@ void Engine::Render(float* out, int frames) {
   });
   std::erase_if(fading_, [](const std::unique_ptr<Voice>& v) { return v->done || v->play.sound->isMidi; });
 
-  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  leveller_.Process(fx, frames);
+  for (int i = 0; i < frames * 2; ++i) out[i] += fx[i];
+  limiter_.Process(out, frames);
 
   if (!finishedHere_.empty()) {
     std::lock_guard<std::mutex> g(queueLock_);

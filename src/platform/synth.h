@@ -37,6 +37,42 @@ struct Play {
   std::int64_t loopEnd = 0;
 };
 
+// Keeps the summed mix under full scale without touching what is quiet: a
+// frame whose peak envelope stays under the knee passes as it is; above it
+// one gain for both channels bends the level softly toward the ceiling and
+// never past it. The envelope follows a rising peak at once and lets go
+// smoothly, so a loud moment is turned down as a whole, not squared off.
+class Limiter {
+ public:
+  static constexpr float kKnee = 0.5f;      // -6 dBFS
+  static constexpr float kCeiling = 0.94f;  // about -0.5 dBFS
+  static constexpr float kReleaseSeconds = 0.08f;
+
+  void Process(float* stereo, int frames);
+
+ private:
+  float env_ = 0.0f;  // 0 while under the knee
+};
+
+// Holds the effects together under one short-term level: one effect passes
+// as it is, but a pile of them (a sound started again in every frame, many
+// at once) is turned down as a whole, so effects never bury the music.
+class Leveller {
+ public:
+  static constexpr float kLevel = 0.0107f;  // mean square: -19.7 dBFS
+  // Measured over about 0.2 s, so that one short effect does not count as a pile.
+  static constexpr float kWindowSeconds = 0.2f;
+  static constexpr float kAttackSeconds = 0.005f;
+  static constexpr float kReleaseSeconds = 0.15f;
+
+  // Scales `stereo` in place.
+  void Process(float* stereo, int frames);
+
+ private:
+  float power_ = 0.0f;
+  float gain_ = 1.0f;
+};
+
 class Engine {
  public:
   // Opens the audio device at kRate; when there is none the engine still
@@ -116,6 +152,9 @@ class Engine {
   std::vector<Command> drained_;
   std::vector<Voice*> midiVoices_;
   std::vector<std::shared_ptr<const Sound>> finishedHere_;
+  std::vector<float> effects_;  // the effects' own mix, levelled before it joins the music
+  Leveller leveller_;
+  Limiter limiter_;
 };
 
 }  // namespace plat::synth

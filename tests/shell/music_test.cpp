@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,22 +51,27 @@ Bytes OrganMidi() {
   return f;
 }
 
-// A constant level: every frame of the effect can be checked exactly.
-Bytes LevelWav(double seconds, std::int16_t level) {
+// A constant level: every frame of the effect can be checked exactly. Mono,
+// or stereo when the right channel is given a level of its own.
+Bytes LevelWav(double seconds, std::int16_t level, std::optional<std::int16_t> right = {}) {
   const auto frames = static_cast<std::uint32_t>(seconds * kRate);
+  const std::uint32_t channels = right ? 2 : 1, bytes = frames * 2 * channels;
   Bytes f = {'R', 'I', 'F', 'F'};
-  Le(f, 36 + frames * 2, 4);
+  Le(f, 36 + bytes, 4);
   f.insert(f.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   Le(f, 16, 4);
   Le(f, 1, 2);
-  Le(f, 1, 2);
+  Le(f, channels, 2);
   Le(f, kRate, 4);
-  Le(f, kRate * 2, 4);
-  Le(f, 2, 2);
+  Le(f, kRate * 2 * channels, 4);
+  Le(f, 2 * channels, 2);
   Le(f, 16, 2);
   f.insert(f.end(), {'d', 'a', 't', 'a'});
-  Le(f, frames * 2, 4);
-  for (std::uint32_t i = 0; i < frames; ++i) Le(f, static_cast<std::uint16_t>(level), 2);
+  Le(f, bytes, 4);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    Le(f, static_cast<std::uint16_t>(level), 2);
+    if (right) Le(f, static_cast<std::uint16_t>(*right), 2);
+  }
   return f;
 }
 
@@ -112,7 +118,11 @@ class Music : public ::testing::Test {
     dir_ = tmpl;
     Write(dir_ / "music/organ.mid", OrganMidi());
     Write(dir_ / "music/quarter.wav", LevelWav(0.1, 8192));  // 0.25 for 0.1 s
-    Write(dir_ / "music/eighth.wav", LevelWav(3.0, 4096));   // 0.125 for 3 s
+    // Effects at the level of the game's own (a sixteenth, -24 dBFS), which
+    // the mixer passes exactly as they are.
+    Write(dir_ / "music/soft.wav", LevelWav(0.1, 2048));
+    Write(dir_ / "music/loud.wav", LevelWav(0.5, 29491, 9830));  // 0.9 left, 0.3 right for 0.5 s
+    Write(dir_ / "music/eighth.wav", LevelWav(3.0, 4096));       // 0.125 for 3 s
     Write(dir_ / "music/empty.mid", {});
     Write(dir_ / "music/garbage.wav", Bytes(300, 0xA5));
     Bytes midi = OrganMidi();
@@ -181,37 +191,90 @@ INSTANTIATE_TEST_SUITE_P(Repeats, MidiLoop,
 
 TEST_F(Music, WavEffectPlaysOnceAndEndsByItself) {
   Start();
-  ASSERT_TRUE(LoadSegment(1, "music/quarter.wav", false));
+  ASSERT_TRUE(LoadSegment(1, "music/soft.wav", false));
   PlayEffect(1);
   auto heard = Render(0.3);
-  EXPECT_LT(OffBy(heard, 0, 4410, 0.25f), 1e-4);
+  EXPECT_LT(OffBy(heard, 0, 4410, 2048.0f / 32768), 1e-6) << "as it is";
   EXPECT_LT(OffBy(heard, 4410, 13230, 0.0f), 1e-4);
 }
 
 TEST_F(Music, TwoEffectsOverlap) {
   Start();
-  ASSERT_TRUE(LoadSegment(1, "music/quarter.wav", false));
+  ASSERT_TRUE(LoadSegment(1, "music/soft.wav", false));
   PlayEffect(1);
   auto first = Render(0.05);  // 2205 frames: half the effect
   PlayEffect(1);
   auto second = Render(0.1);
-  EXPECT_LT(OffBy(first, 0, 2205, 0.25f), 1e-4);
-  EXPECT_LT(OffBy(second, 0, 2205, 0.5f), 1e-4) << "both instances at once";
-  EXPECT_LT(OffBy(second, 2205, 4410, 0.25f), 1e-4) << "the second alone";
+  EXPECT_LT(OffBy(first, 0, 2205, 0.0625f), 1e-4);
+  EXPECT_LT(OffBy(second, 0, 2205, 0.125f), 1e-4) << "both instances at once";
+  EXPECT_LT(OffBy(second, 2205, 4410, 0.0625f), 1e-4) << "the second alone";
   const auto& log = plat::dmusic::PlayLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_TRUE(log[0].kind == Kind::Secondary && log[1].kind == Kind::Secondary);
 }
 
+// Started twice before the device asks for sound, both would play the same
+// samples: heard once, at its own level.
+TEST_F(Music, AnEffectStartedTwiceOnTheSameSampleSoundsOnce) {
+  Start();
+  ASSERT_TRUE(LoadSegment(1, "music/soft.wav", false));
+  PlayEffect(1);
+  PlayEffect(1);
+  auto heard = Render(0.2);
+  EXPECT_LT(OffBy(heard, 0, 4410, 0.0625f), 1e-4);
+  EXPECT_LT(OffBy(heard, 4410, 8820, 0.0f), 1e-4);
+  EXPECT_EQ(plat::dmusic::PlayLog().size(), 2u) << "both calls are the game's";
+}
+
 TEST_F(Music, EffectOverMusicKeepsTheMusic) {
   Start();
   ASSERT_TRUE(LoadSegment(0, "music/eighth.wav", false));
-  ASSERT_TRUE(LoadSegment(1, "music/quarter.wav", false));
+  ASSERT_TRUE(LoadSegment(1, "music/soft.wav", false));
   PlayMusic(0);
   PlayEffect(1);
   auto heard = Render(0.2);
-  EXPECT_LT(OffBy(heard, 0, 4410, 0.375f), 1e-4);
+  EXPECT_LT(OffBy(heard, 0, 4410, 0.1875f), 1e-4);
   EXPECT_LT(OffBy(heard, 4410, 8820, 0.125f), 1e-4);
+}
+
+float Peak(const std::vector<float>& s) {
+  float p = 0;
+  for (float v : s) p = std::max(p, std::fabs(v));
+  return p;
+}
+
+// A pile of loud effects (one started every 5 ms, each 0.25) would sum to
+// many times full scale: the effects are turned down together and the mix
+// stays under full scale; once they have passed, an effect is as it is again.
+TEST_F(Music, APileOfEffectsIsLevelledAndNeverReachesFullScale) {
+  Start();
+  ASSERT_TRUE(LoadSegment(1, "music/quarter.wav", false));
+  ASSERT_TRUE(LoadSegment(2, "music/soft.wav", false));
+  std::vector<float> pile;
+  for (int i = 0; i < 200; ++i) {
+    PlayEffect(1);
+    auto b = plat::headless::RenderAudio(220);
+    pile.insert(pile.end(), b.begin(), b.end());
+  }
+  EXPECT_LT(Peak(pile), 0.95f);
+  EXPECT_LT(Rms(pile, 0.5, 1.0), 0.12) << "held near the level of one strong effect";
+  EXPECT_GT(Rms(pile, 0.5, 1.0), 0.05);
+  Render(2.5);  // a pile some 30 dB over the level takes its time to fade from the measure
+  PlayEffect(2);
+  auto after = Render(0.1);
+  EXPECT_LT(OffBy(after, 0, 4410, 2048.0f / 32768), 1e-4);
+}
+
+// Music beyond the knee (0.9 on the left, 0.3 on the right) is bent below
+// full scale by one gain for both channels, so the stereo picture holds.
+TEST_F(Music, LoudMusicIsLimitedWithOneGainForBothChannels) {
+  Start();
+  ASSERT_TRUE(LoadSegment(0, "music/loud.wav", false));
+  PlayMusic(0);
+  auto heard = Render(0.6);
+  EXPECT_LT(Peak(heard), 0.85f) << "bent below what it was";
+  EXPECT_GT(Peak(heard), 0.7f) << "but not squashed";
+  for (int i = 0; i < 22050; i += 1000) EXPECT_NEAR(heard[i * 2 + 1] / heard[i * 2], 1.0f / 3, 1e-3) << i;
 }
 
 TEST_F(Music, NewPrimaryReplacesThePlayingOne) {
@@ -317,9 +380,9 @@ TEST_F(Music, MidiWithoutASoundFontFailsItsDownloadButWavStillPlays) {
   EXPECT_FALSE(LoadSegment(0, "music/organ.mid", true));
   EXPECT_TRUE(BoxShown("セグメントのバンドダウンロードに失敗"));
   EXPECT_NE(g_Segment[0], nullptr) << "a segment that failed after loading stays in its slot";
-  ASSERT_TRUE(LoadSegment(1, "music/quarter.wav", false));
+  ASSERT_TRUE(LoadSegment(1, "music/soft.wav", false));
   PlayEffect(1);
-  EXPECT_LT(OffBy(Render(0.05), 0, 2205, 0.25f), 1e-4);
+  EXPECT_LT(OffBy(Render(0.05), 0, 2205, 0.0625f), 1e-4);
 }
 
 TEST_F(Music, WithoutAnAudioDeviceEverythingStillWorksInSilence) {
