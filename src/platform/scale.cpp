@@ -1,0 +1,178 @@
+#include "platform/scale.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat::scale {
+namespace {
+
+// The rounded-up mean of two pixels, byte by byte (what _mm256_avg_epu8
+// gives), so a blend of two equal pixels is that pixel exactly.
+inline std::uint32_t Mean(std::uint32_t p, std::uint32_t q) { return (p | q) - (((p ^ q) >> 1) & 0x7F7F7F7Fu); }
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+void MeanRowScalar(const std::uint32_t* p, const std::uint32_t* q, std::uint32_t* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = Mean(p[i], q[i]);
+}
+
+__attribute__((target("avx2"))) void MeanRowAvx2(const std::uint32_t* p, const std::uint32_t* q, std::uint32_t* out,
+                                                 int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_avg_epu8(a, b));
+  }
+  MeanRowScalar(p + i, q + i, out + i, n - i);
+}
+
+}  // namespace
+
+Rect Fit(int srcW, int srcH, int winW, int winH) {
+  Rect r;
+  if (srcW <= 0 || srcH <= 0 || winW <= 0 || winH <= 0) return r;
+  const long long sw = srcW, sh = srcH, ww = winW, wh = winH;
+  if (ww * sh <= wh * sw) {  // as wide as the window, bars above and below
+    r.w = winW;
+    r.h = static_cast<int>(std::max(1LL, (ww * sh * 2 + sw) / (sw * 2)));
+  } else {  // as high as the window, bars left and right
+    r.h = winH;
+    r.w = static_cast<int>(std::max(1LL, (wh * sw * 2 + sh) / (sh * 2)));
+  }
+  r.w = std::min(r.w, winW);
+  r.h = std::min(r.h, winH);
+  r.x = (winW - r.w) / 2;
+  r.y = (winH - r.h) / 2;
+  return r;
+}
+
+AxisMap MapAxis(int src, int dst) {
+  AxisMap m;
+  if (src <= 0 || dst <= 0) return m;
+  m.a.resize(dst);
+  m.b.resize(dst);
+  if (dst < src) {
+    for (int d = 0; d < dst; ++d)
+      m.a[d] = m.b[d] = static_cast<std::int32_t>(std::min<long long>(src - 1, (2LL * d + 1) * src / (2LL * dst)));
+    return m;
+  }
+  m.core = dst / src;
+  // The pixels left over after every source pixel has its core become
+  // blended pixels, one in each of `extra` of the gaps, spread evenly
+  // (Bresenham over the src - 1 gaps).
+  const long long extra = dst - static_cast<long long>(m.core) * src, gaps = src - 1, half = gaps / 2;
+  int d = 0;
+  for (int k = 0; k < src; ++k) {
+    for (int j = 0; j < m.core; ++j, ++d) m.a[d] = m.b[d] = k;
+    if (extra > 0 && k < gaps && ((k + 1) * extra + half) / gaps > (k * extra + half) / gaps) {
+      m.a[d] = k;
+      m.b[d] = k + 1;
+      ++d;
+    }
+  }
+  return m;
+}
+
+void SharpScaler::Configure(int srcW, int srcH, int dstW, int dstH) {
+  srcW_ = srcW;
+  srcH_ = srcH;
+  dstW_ = dstW;
+  dstH_ = dstH;
+  cols_ = MapAxis(srcW, dstW);
+  rows_ = MapAxis(srcH, dstH);
+  // Eight destination pixels come from at most eight source pixels when
+  // enlarging; those blocks are done with one load and two permutes from the
+  // block's first source pixel instead of gathers.
+  blocks_ = dstW / 8;
+  base_.assign(blocks_, -1);
+  relA_.assign(static_cast<std::size_t>(blocks_) * 8, 0);
+  relB_.assign(static_cast<std::size_t>(blocks_) * 8, 0);
+  for (int k = 0; k < blocks_; ++k) {
+    const int x = k * 8, base = cols_.a[x];
+    if (cols_.b[x + 7] - base > 7 || base + 8 > srcW) continue;
+    base_[k] = base;
+    for (int i = 0; i < 8; ++i) {
+      relA_[x + i] = cols_.a[x + i] - base;
+      relB_[x + i] = cols_.b[x + i] - base;
+    }
+  }
+}
+
+void SharpScaler::DestRows(int srcFirst, int srcLast, int& first, int& last) const {
+  const auto& a = rows_.a;
+  const auto& b = rows_.b;
+  first = static_cast<int>(std::lower_bound(b.begin(), b.end(), srcFirst) - b.begin());
+  last = static_cast<int>(std::upper_bound(a.begin(), a.end(), srcLast) - a.begin()) - 1;
+}
+
+void SharpScaler::ScaleRowScalar(const std::uint32_t* src, std::uint32_t* out, int from) const {
+  for (int x = from; x < dstW_; ++x) out[x] = Mean(src[cols_.a[x]], src[cols_.b[x]]);
+}
+
+__attribute__((target("avx2"))) void SharpScaler::ScaleRowAvx2(const std::uint32_t* src, std::uint32_t* out) const {
+  for (int k = 0; k < blocks_; ++k) {
+    const int x = k * 8;
+    __m256i p, q;
+    if (base_[k] >= 0) {
+      const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base_[k]));
+      p = _mm256_permutevar8x32_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&relA_[x])));
+      q = _mm256_permutevar8x32_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&relB_[x])));
+    } else {
+      const int* s = reinterpret_cast<const int*>(src);
+      p = _mm256_i32gather_epi32(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&cols_.a[x])), 4);
+      q = _mm256_i32gather_epi32(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&cols_.b[x])), 4);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_avg_epu8(p, q));
+  }
+  ScaleRowScalar(src, out, blocks_ * 8);
+}
+
+void SharpScaler::Scale(const std::uint32_t* src, int srcPitch, int srcFirst, int srcLast, std::uint32_t* dst,
+                        int dstPitch, int& first, int& last) const {
+  first = 0;
+  last = -1;
+  if (!src || !dst || dstW_ <= 0 || dstH_ <= 0 || srcW_ <= 0 || srcH_ <= 0) return;
+  srcFirst = std::max(0, srcFirst);
+  srcLast = std::min(srcH_ - 1, srcLast);
+  if (srcFirst > srcLast) return;
+  DestRows(srcFirst, srcLast, first, last);
+  const bool avx2 = HasAvx2();
+  const std::size_t rowBytes = static_cast<std::size_t>(dstW_) * 4;
+  auto row = [&](int y) { return dst + static_cast<std::size_t>(y) * dstPitch; };
+  // Solid rows first: each source row is scaled once and copied for the
+  // rest of its core.
+  int lastSrc = -1;
+  const std::uint32_t* scaled = nullptr;
+  for (int y = first; y <= last; ++y) {
+    const int k = rows_.a[y];
+    if (k != rows_.b[y]) continue;
+    if (k == lastSrc) {
+      std::memcpy(row(y), scaled, rowBytes);
+      continue;
+    }
+    const std::uint32_t* in = src + static_cast<std::size_t>(k) * srcPitch;
+    if (avx2)
+      ScaleRowAvx2(in, row(y));
+    else
+      ScaleRowScalar(in, row(y), 0);
+    lastSrc = k;
+    scaled = row(y);
+  }
+  // A blended row lies between the last row of one core and the first of the
+  // next, so it is the mean of its two neighbours.
+  for (int y = first; y <= last; ++y) {
+    if (rows_.a[y] == rows_.b[y]) continue;
+    if (avx2)
+      MeanRowAvx2(row(y - 1), row(y + 1), row(y), dstW_);
+    else
+      MeanRowScalar(row(y - 1), row(y + 1), row(y), dstW_);
+  }
+}
+
+}  // namespace plat::scale
