@@ -75,13 +75,16 @@ class BareX : public ::testing::Test {
     ran = true;
     int first = 31, last = 39;
     if (const char* range = std::getenv("YURA_XVFB_DISPLAYS")) std::sscanf(range, "%d-%d", &first, &last);
-    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+    char screen[32], name[16], xlock[64], ourLock[64];
+    std::snprintf(screen, sizeof screen, "%dx%dx24", w, h);
     for (int n = first; n <= last && !x_; ++n) {
-      const std::string name = ":" + std::to_string(n);
-      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;  // in use
+      std::snprintf(name, sizeof name, ":%d", n);
+      std::snprintf(xlock, sizeof xlock, "/tmp/.X%d-lock", n);
+      std::snprintf(ourLock, sizeof ourLock, "/tmp/yura-window-check-%d.lock", n);
+      if (access(xlock, F_OK) == 0) continue;  // in use
       // Tests run in parallel: a lock of our own keeps two from starting the
       // same display (held until this process ends).
-      const int lock = open(("/tmp/yura-window-check-" + std::to_string(n) + ".lock").c_str(), O_CREAT | O_RDWR, 0666);
+      const int lock = open(ourLock, O_CREAT | O_RDWR, 0666);
       if (lock < 0) continue;
       if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
         close(lock);
@@ -90,14 +93,14 @@ class BareX : public ::testing::Test {
       const pid_t pid = fork();
       if (pid == 0) {
         std::freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-terminate",
+        execlp("Xvfb", "Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-terminate",
                static_cast<char*>(nullptr));
         _exit(127);
       }
       for (int i = 0; i < 100 && !x_; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) break;  // the display is taken: try the next
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        x_ = XOpenDisplay(name.c_str());
+        x_ = XOpenDisplay(name);
       }
       if (x_ && (DisplayWidth(x_, 0) != w || DisplayHeight(x_, 0) != h)) {  // someone else's server
         XCloseDisplay(x_);
@@ -105,7 +108,7 @@ class BareX : public ::testing::Test {
       }
       if (x_) {
         xvfb_ = pid;
-        setenv("DISPLAY", name.c_str(), 1);
+        setenv("DISPLAY", name, 1);
       } else {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
