@@ -115,7 +115,12 @@ void SharpScaler::ScaleRowScalar(const std::uint32_t* src, std::uint32_t* out, i
   for (int x = from; x < dstW_; ++x) out[x] = Mean(src[cols_.a[x]], src[cols_.b[x]]);
 }
 
-__attribute__((target("avx2"))) void SharpScaler::ScaleRowAvx2(const std::uint32_t* src, std::uint32_t* out) const {
+// Writes the scaled row into `copies` rows `pitch` pixels apart. Where the
+// rows are aligned the stores bypass the cache: the picture is read next by
+// the display server, not by us, and it saves reading every line first.
+__attribute__((target("avx2"))) void SharpScaler::ScaleRowAvx2(const std::uint32_t* src, std::uint32_t* out, int copies,
+                                                               int pitch) const {
+  const bool stream = (reinterpret_cast<std::uintptr_t>(out) & 31) == 0 && (pitch & 7) == 0;
   for (int k = 0; k < blocks_; ++k) {
     const int x = k * 8;
     __m256i p, q;
@@ -128,9 +133,16 @@ __attribute__((target("avx2"))) void SharpScaler::ScaleRowAvx2(const std::uint32
       p = _mm256_i32gather_epi32(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&cols_.a[x])), 4);
       q = _mm256_i32gather_epi32(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&cols_.b[x])), 4);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_avg_epu8(p, q));
+    const __m256i v = _mm256_avg_epu8(p, q);
+    for (int c = 0; c < copies; ++c) {
+      auto* to = reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(c) * pitch + x);
+      if (stream)
+        _mm256_stream_si256(to, v);
+      else
+        _mm256_storeu_si256(to, v);
+    }
   }
-  ScaleRowScalar(src, out, blocks_ * 8);
+  for (int c = 0; c < copies; ++c) ScaleRowScalar(src, out + static_cast<std::size_t>(c) * pitch, blocks_ * 8);
 }
 
 void SharpScaler::Scale(const std::uint32_t* src, int srcPitch, int srcFirst, int srcLast, std::uint32_t* dst,
@@ -145,25 +157,26 @@ void SharpScaler::Scale(const std::uint32_t* src, int srcPitch, int srcFirst, in
   const bool avx2 = HasAvx2();
   const std::size_t rowBytes = static_cast<std::size_t>(dstW_) * 4;
   auto row = [&](int y) { return dst + static_cast<std::size_t>(y) * dstPitch; };
-  // Solid rows first: each source row is scaled once and copied for the
-  // rest of its core.
-  int lastSrc = -1;
-  const std::uint32_t* scaled = nullptr;
-  for (int y = first; y <= last; ++y) {
+  // Solid rows first: each source row is scaled once and stored in every
+  // row of its core.
+  for (int y = first; y <= last;) {
     const int k = rows_.a[y];
-    if (k != rows_.b[y]) continue;
-    if (k == lastSrc) {
-      std::memcpy(row(y), scaled, rowBytes);
+    if (k != rows_.b[y]) {
+      ++y;
       continue;
     }
+    int copies = 1;
+    while (y + copies <= last && rows_.a[y + copies] == k && rows_.b[y + copies] == k) ++copies;
     const std::uint32_t* in = src + static_cast<std::size_t>(k) * srcPitch;
-    if (avx2)
-      ScaleRowAvx2(in, row(y));
-    else
+    if (avx2) {
+      ScaleRowAvx2(in, row(y), copies, dstPitch);
+    } else {
       ScaleRowScalar(in, row(y), 0);
-    lastSrc = k;
-    scaled = row(y);
+      for (int c = 1; c < copies; ++c) std::memcpy(row(y + c), row(y), rowBytes);
+    }
+    y += copies;
   }
+  if (avx2) _mm_sfence();  // the streamed rows are read back below
   // A blended row lies between the last row of one core and the first of the
   // next, so it is the mean of its two neighbours.
   for (int y = first; y <= last; ++y) {

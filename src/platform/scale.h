@@ -49,7 +49,7 @@ class SharpScaler {
 
  private:
   void ScaleRowScalar(const std::uint32_t* src, std::uint32_t* out, int from) const;
-  void ScaleRowAvx2(const std::uint32_t* src, std::uint32_t* out) const;
+  void ScaleRowAvx2(const std::uint32_t* src, std::uint32_t* out, int copies, int pitch) const;
 
   int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0;
   AxisMap cols_, rows_;
