@@ -147,8 +147,10 @@ BENCHMARK(BM_ScalerOnly) SIZES;
 class Reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median stands for the benchmark.
     for (const auto& r : runs)
-      if (!r.error_occurred && r.iterations > 0) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+      if (!r.error_occurred && r.iterations > 0 && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
+        cpu[r.run_name.str()] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> cpu;
