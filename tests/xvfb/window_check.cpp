@@ -195,6 +195,8 @@ struct Case {
   int screenW, screenH;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class WindowFill : public BareX, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(WindowFill, FillsTheScreenAndFollowsTheWindowSize) {
