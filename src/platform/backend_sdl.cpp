@@ -72,6 +72,9 @@ struct Sdl {
   }
 };
 
+// The frame is compared with the one shown in this many vertical strips.
+constexpr int kStrips = 10;
+
 Sdl& S() {
   static Sdl s;
   return s;
@@ -283,9 +286,9 @@ bool Relayout() {
   return true;
 }
 
-// Scales source rows [first, last] into the target and hands the band that
-// changed (the whole window after a relayout) to the display.
-bool ShowRows(const std::uint32_t* argb, int width, int first, int last, bool whole) {
+// Scales the regions of the frame that changed into the target and hands
+// what they cover (the whole window after a relayout) to the display.
+bool ShowRegions(const std::uint32_t* argb, int width, const scale::Region* regions, int count, bool whole) {
   auto& s = S();
   SDL_Surface* surf = s.renderer ? nullptr : SDL_GetWindowSurface(s.window);
   if (!s.renderer && !surf) return false;
@@ -293,29 +296,54 @@ bool ShowRows(const std::uint32_t* argb, int width, int first, int last, bool wh
   if (lock && SDL_LockSurface(surf) != 0) return false;
   std::uint32_t* pixels = s.inPlace ? static_cast<std::uint32_t*>(surf->pixels) : s.canvas.data();
   const int pitch = s.inPlace ? surf->pitch / 4 : s.winW;
-  int top = 0, bottom = -1;
-  s.scaler.Scale(argb, width, first, last, pixels + static_cast<std::size_t>(s.place.y) * pitch + s.place.x, pitch, top,
-                 bottom);
-  SDL_Rect band{s.place.x, s.place.y + top, s.place.w, bottom - top + 1};
-  if (whole) band = SDL_Rect{0, 0, s.winW, s.winH};
+  scale::Rect written[kStrips];
+  s.scaler.Scale(argb, width, regions, count, pixels + static_cast<std::size_t>(s.place.y) * pitch + s.place.x, pitch,
+                 written);
+  SDL_Rect rects[kStrips];
+  int n = 0;
+  if (whole)
+    rects[n++] = SDL_Rect{0, 0, s.winW, s.winH};
+  else
+    for (int i = 0; i < count; ++i)
+      if (written[i].w > 0 && written[i].h > 0)
+        rects[n++] = SDL_Rect{s.place.x + written[i].x, s.place.y + written[i].y, written[i].w, written[i].h};
   bool ok = true;
-  if (surf && !s.inPlace)
-    ok = SDL_ConvertPixels(band.w, band.h, SDL_PIXELFORMAT_ARGB8888,
-                           s.canvas.data() + static_cast<std::size_t>(band.y) * s.winW + band.x, s.winW * 4,
+  for (int i = 0; i < n && ok && surf && !s.inPlace; ++i)
+    ok = SDL_ConvertPixels(rects[i].w, rects[i].h, SDL_PIXELFORMAT_ARGB8888,
+                           s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x, s.winW * 4,
                            surf->format->format,
-                           static_cast<std::uint8_t*>(surf->pixels) + static_cast<std::size_t>(band.y) * surf->pitch +
-                               band.x * surf->format->BytesPerPixel,
+                           static_cast<std::uint8_t*>(surf->pixels) +
+                               static_cast<std::size_t>(rects[i].y) * surf->pitch +
+                               rects[i].x * surf->format->BytesPerPixel,
                            surf->pitch) == 0;
   if (lock) SDL_UnlockSurface(surf);
-  if (!ok || band.h <= 0) return ok;
-  if (surf) return SDL_UpdateWindowSurfaceRects(s.window, &band, 1) == 0;
-  if (SDL_UpdateTexture(s.target, &band, s.canvas.data() + static_cast<std::size_t>(band.y) * s.winW + band.x,
-                        s.winW * 4) != 0)
-    return false;
+  if (!ok || n == 0) return ok;
+  if (surf) return SDL_UpdateWindowSurfaceRects(s.window, rects, n) == 0;
+  for (int i = 0; i < n; ++i)
+    if (SDL_UpdateTexture(s.target, &rects[i],
+                          s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x,
+                          s.winW * 4) != 0)
+      return false;
   // The texture is the whole window, bars included: nothing to clear.
   SDL_RenderCopy(s.renderer, s.target, nullptr, nullptr);
   SDL_RenderPresent(s.renderer);
   return true;
+}
+
+// The rows of columns [x0, x1] that differ from the frame shown, as a region
+// (empty when none does).
+scale::Region Changed(const std::uint32_t* argb, int width, int height, int x0, int x1) {
+  const auto& shown = S().shown;
+  const std::size_t bytes = static_cast<std::size_t>(x1 - x0 + 1) * 4;
+  auto same = [&](int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * width + x0;
+    return std::memcmp(&shown[at], argb + at, bytes) == 0;
+  };
+  scale::Region r{x0, x1, 0, height - 1};
+  while (r.y0 < height && same(r.y0)) ++r.y0;
+  if (r.y0 == height) return scale::Region{};
+  while (r.y1 > r.y0 && same(r.y1)) --r.y1;
+  return r;
 }
 
 }  // namespace
@@ -426,32 +454,34 @@ bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) 
   };
   if (!prepare(false)) return false;
   const std::size_t count = static_cast<std::size_t>(width) * height;
-  // Only the rows that changed since the last frame shown are scaled and
-  // handed over.
-  int firstRow = 0, lastRow = height - 1;
-  const bool whole = s.dirty;
-  if (!s.dirty && video == s.shownVideo && width == s.shownW && height == s.shownH) {
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    while (firstRow < height && std::memcmp(&s.shown[static_cast<std::size_t>(firstRow) * width],
-                                            argb + static_cast<std::size_t>(firstRow) * width, rowBytes) == 0)
-      ++firstRow;
-    if (firstRow == height) return true;
-    while (lastRow > firstRow && std::memcmp(&s.shown[static_cast<std::size_t>(lastRow) * width],
-                                             argb + static_cast<std::size_t>(lastRow) * width, rowBytes) == 0)
-      --lastRow;
+  // Only what changed since the last frame shown is scaled and handed over,
+  // found strip by strip: in play the side panel and the field change apart.
+  scale::Region regions[kStrips];
+  int n = 0;
+  const bool whole = s.dirty || video != s.shownVideo || width != s.shownW || height != s.shownH;
+  if (whole) {
+    regions[n++] = scale::Region{0, width - 1, 0, height - 1};
+  } else {
+    const int strip = (width + kStrips - 1) / kStrips;
+    for (int x0 = 0; x0 < width; x0 += strip) {
+      const scale::Region r = Changed(argb, width, height, x0, std::min(width, x0 + strip) - 1);
+      if (r.y0 <= r.y1) regions[n++] = r;
+    }
+    if (n == 0) return true;
   }
-  if (!ShowRows(argb, width, firstRow, lastRow, whole)) {
+  if (!ShowRegions(argb, width, regions, n, whole)) {
     // A size change can make the window's surface stale before its event
     // arrives: read the size again and show the whole frame once more.
-    firstRow = 0;
-    lastRow = height - 1;
-    if (!prepare(true) || !ShowRows(argb, width, firstRow, lastRow, true)) return false;
+    n = 0;
+    regions[n++] = scale::Region{0, width - 1, 0, height - 1};
+    if (!prepare(true) || !ShowRegions(argb, width, regions, n, true)) return false;
   }
-  if (s.shown.size() == count && width == s.shownW)
-    std::memcpy(&s.shown[static_cast<std::size_t>(firstRow) * width], argb + static_cast<std::size_t>(firstRow) * width,
-                static_cast<std::size_t>(lastRow - firstRow + 1) * width * 4);
-  else
-    s.shown.assign(argb, argb + count);
+  if (s.shown.size() != count) s.shown.resize(count);
+  for (int i = 0; i < n; ++i)
+    for (int y = regions[i].y0; y <= regions[i].y1; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + regions[i].x0;
+      std::memcpy(&s.shown[at], argb + at, static_cast<std::size_t>(regions[i].x1 - regions[i].x0 + 1) * 4);
+    }
   s.shownW = width;
   s.shownH = height;
   s.shownVideo = video;

@@ -111,17 +111,19 @@ void SharpScaler::DestRows(int srcFirst, int srcLast, int& first, int& last) con
   last = static_cast<int>(std::upper_bound(a.begin(), a.end(), srcLast) - a.begin()) - 1;
 }
 
-void SharpScaler::ScaleRowScalar(const std::uint32_t* src, std::uint32_t* out, int from) const {
-  for (int x = from; x < dstW_; ++x) out[x] = Mean(src[cols_.a[x]], src[cols_.b[x]]);
+void SharpScaler::ScaleRowScalar(const std::uint32_t* src, std::uint32_t* out, int from, int to) const {
+  for (int x = from; x < to; ++x) out[x] = Mean(src[cols_.a[x]], src[cols_.b[x]]);
 }
 
-// Writes the scaled row into `copies` rows `pitch` pixels apart. Where the
-// rows are aligned the stores bypass the cache: the picture is read next by
-// the display server, not by us, and it saves reading every line first.
+// Writes destination columns [from, to) of the scaled row (`from` a multiple
+// of eight) into `copies` rows `pitch` pixels apart. Where the rows are
+// aligned the stores bypass the cache: the picture is read next by the
+// display server, not by us, and it saves reading every line first.
 __attribute__((target("avx2"))) void SharpScaler::ScaleRowAvx2(const std::uint32_t* src, std::uint32_t* out, int copies,
-                                                               int pitch) const {
+                                                               int pitch, int from, int to) const {
   const bool stream = (reinterpret_cast<std::uintptr_t>(out) & 31) == 0 && (pitch & 7) == 0;
-  for (int k = 0; k < blocks_; ++k) {
+  int k = from / 8;
+  for (; k < blocks_ && k * 8 + 8 <= to; ++k) {
     const int x = k * 8;
     __m256i p, q;
     if (base_[k] >= 0) {
@@ -135,56 +137,81 @@ __attribute__((target("avx2"))) void SharpScaler::ScaleRowAvx2(const std::uint32
     }
     const __m256i v = _mm256_avg_epu8(p, q);
     for (int c = 0; c < copies; ++c) {
-      auto* to = reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(c) * pitch + x);
+      auto* at = reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(c) * pitch + x);
       if (stream)
-        _mm256_stream_si256(to, v);
+        _mm256_stream_si256(at, v);
       else
-        _mm256_storeu_si256(to, v);
+        _mm256_storeu_si256(at, v);
     }
   }
-  for (int c = 0; c < copies; ++c) ScaleRowScalar(src, out + static_cast<std::size_t>(c) * pitch, blocks_ * 8);
+  for (int c = 0; c < copies; ++c)
+    ScaleRowScalar(src, out + static_cast<std::size_t>(c) * pitch, std::max(from, k * 8), to);
 }
 
 void SharpScaler::Scale(const std::uint32_t* src, int srcPitch, int srcFirst, int srcLast, std::uint32_t* dst,
                         int dstPitch, int& first, int& last) const {
-  first = 0;
-  last = -1;
+  const Region whole{0, srcW_ - 1, srcFirst, srcLast};
+  Rect written;
+  Scale(src, srcPitch, &whole, 1, dst, dstPitch, &written);
+  first = written.y;
+  last = written.y + written.h - 1;
+}
+
+void SharpScaler::Scale(const std::uint32_t* src, int srcPitch, const Region* regions, int count, std::uint32_t* dst,
+                        int dstPitch, Rect* written) const {
+  for (int i = 0; i < count; ++i) written[i] = Rect{};
   if (!src || !dst || dstW_ <= 0 || dstH_ <= 0 || srcW_ <= 0 || srcH_ <= 0) return;
-  srcFirst = std::max(0, srcFirst);
-  srcLast = std::min(srcH_ - 1, srcLast);
-  if (srcFirst > srcLast) return;
-  DestRows(srcFirst, srcLast, first, last);
   const bool avx2 = HasAvx2();
-  const std::size_t rowBytes = static_cast<std::size_t>(dstW_) * 4;
   auto row = [&](int y) { return dst + static_cast<std::size_t>(y) * dstPitch; };
-  // Solid rows first: each source row is scaled once and stored in every
-  // row of its core.
-  for (int y = first; y <= last;) {
-    const int k = rows_.a[y];
-    if (k != rows_.b[y]) {
-      ++y;
-      continue;
+  for (int i = 0; i < count; ++i) {
+    const Region& r = regions[i];
+    const int x0 = std::max(0, r.x0), x1 = std::min(srcW_ - 1, r.x1);
+    const int y0 = std::max(0, r.y0), y1 = std::min(srcH_ - 1, r.y1);
+    if (x0 > x1 || y0 > y1) continue;
+    int first = 0, last = -1;
+    DestRows(y0, y1, first, last);
+    // The destination columns the source columns reach, widened to whole
+    // blocks of eight: a column written needlessly gets its right value.
+    const int c0 = static_cast<int>(std::lower_bound(cols_.b.begin(), cols_.b.end(), x0) - cols_.b.begin());
+    const int c1 = static_cast<int>(std::upper_bound(cols_.a.begin(), cols_.a.end(), x1) - cols_.a.begin());
+    const int from = c0 & ~7, to = std::min(dstW_, c1);
+    written[i] = Rect{from, first, to - from, last - first + 1};
+  }
+  // Solid rows first, of every region: each source row is scaled once and
+  // stored in every row of its core.
+  for (int i = 0; i < count; ++i) {
+    const Rect& w = written[i];
+    for (int y = w.y; y < w.y + w.h;) {
+      const int k = rows_.a[y];
+      if (k != rows_.b[y]) {
+        ++y;
+        continue;
+      }
+      int copies = 1;
+      while (y + copies < w.y + w.h && rows_.a[y + copies] == k && rows_.b[y + copies] == k) ++copies;
+      const std::uint32_t* in = src + static_cast<std::size_t>(k) * srcPitch;
+      if (avx2) {
+        ScaleRowAvx2(in, row(y), copies, dstPitch, w.x, w.x + w.w);
+      } else {
+        ScaleRowScalar(in, row(y), w.x, w.x + w.w);
+        for (int c = 1; c < copies; ++c) std::memcpy(row(y + c) + w.x, row(y) + w.x, static_cast<std::size_t>(w.w) * 4);
+      }
+      y += copies;
     }
-    int copies = 1;
-    while (y + copies <= last && rows_.a[y + copies] == k && rows_.b[y + copies] == k) ++copies;
-    const std::uint32_t* in = src + static_cast<std::size_t>(k) * srcPitch;
-    if (avx2) {
-      ScaleRowAvx2(in, row(y), copies, dstPitch);
-    } else {
-      ScaleRowScalar(in, row(y), 0);
-      for (int c = 1; c < copies; ++c) std::memcpy(row(y + c), row(y), rowBytes);
-    }
-    y += copies;
   }
   if (avx2) _mm_sfence();  // the streamed rows are read back below
   // A blended row lies between the last row of one core and the first of the
-  // next, so it is the mean of its two neighbours.
-  for (int y = first; y <= last; ++y) {
-    if (rows_.a[y] == rows_.b[y]) continue;
-    if (avx2)
-      MeanRowAvx2(row(y - 1), row(y + 1), row(y), dstW_);
-    else
-      MeanRowScalar(row(y - 1), row(y + 1), row(y), dstW_);
+  // next, so it is the mean of its two neighbours, which are all up to date
+  // now, whichever region they belong to.
+  for (int i = 0; i < count; ++i) {
+    const Rect& w = written[i];
+    for (int y = w.y; y < w.y + w.h; ++y) {
+      if (rows_.a[y] == rows_.b[y]) continue;
+      if (avx2)
+        MeanRowAvx2(row(y - 1) + w.x, row(y + 1) + w.x, row(y) + w.x, w.w);
+      else
+        MeanRowScalar(row(y - 1) + w.x, row(y + 1) + w.x, row(y) + w.x, w.w);
+    }
   }
 }
 

@@ -18,6 +18,11 @@ struct Rect {
 };
 Rect Fit(int srcW, int srcH, int winW, int winH);
 
+// Source pixels x0..x1, y0..y1 (inclusive).
+struct Region {
+  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+};
+
 // Which source pixels make destination pixel d along one axis: the mean of
 // `a[d]` and `b[d]` (the same index for a solid pixel, neighbours for a
 // blended one).
@@ -47,9 +52,15 @@ class SharpScaler {
   void Scale(const std::uint32_t* src, int srcPitch, int srcFirst, int srcLast, std::uint32_t* dst, int dstPitch,
              int& first, int& last) const;
 
+  // The same for `count` regions of the source at once (the parts that
+  // changed); `written` receives, per region, the destination rectangle
+  // written (empty for an empty region).
+  void Scale(const std::uint32_t* src, int srcPitch, const Region* regions, int count, std::uint32_t* dst, int dstPitch,
+             Rect* written) const;
+
  private:
-  void ScaleRowScalar(const std::uint32_t* src, std::uint32_t* out, int from) const;
-  void ScaleRowAvx2(const std::uint32_t* src, std::uint32_t* out, int copies, int pitch) const;
+  void ScaleRowScalar(const std::uint32_t* src, std::uint32_t* out, int from, int to) const;
+  void ScaleRowAvx2(const std::uint32_t* src, std::uint32_t* out, int copies, int pitch, int from, int to) const;
 
   int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0;
   AxisMap cols_, rows_;

@@ -145,6 +145,37 @@ TEST_P(SharpScale, ChangedRowsAloneGiveTheWholeFrame) {
   }
 }
 
+TEST_P(SharpScale, ChangedRegionsAloneGiveTheWholeFrame) {
+  const auto& c = GetParam();
+  // Side by side, one inside another's rows, single pixels, the corner.
+  const plat::scale::Region regions[] = {
+      {0, 63, 101, 150}, {64, 127, 0, 479}, {300, 300, 200, 200}, {301, 301, 201, 201}, {600, 639, 470, 479}};
+  std::mt19937 rng(6);
+  std::vector<std::uint32_t> before(kW * kH), after;
+  for (auto& p : before) p = rng();
+  after = before;
+  for (const auto& r : regions)
+    for (int y = r.y0; y <= r.y1; ++y)
+      for (int x = r.x0; x <= r.x1; ++x) after[y * kW + x] = rng();
+  SharpScaler s;
+  s.Configure(kW, kH, c.dw, c.dh);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(c.dw) * c.dh);
+  int first = 0, last = 0;
+  s.Scale(before.data(), kW, 0, kH - 1, out.data(), c.dw, first, last);
+  const auto old = out;
+  Rect written[std::size(regions)];
+  s.Scale(after.data(), kW, regions, static_cast<int>(std::size(regions)), out.data(), c.dw, written);
+  EXPECT_EQ(out, ScaleWhole(after, c.dw, c.dh));
+  // Every pixel that changed lies in a rectangle reported.
+  for (int y = 0; y < c.dh; ++y)
+    for (int x = 0; x < c.dw; ++x) {
+      if (out[y * c.dw + x] == old[y * c.dw + x]) continue;
+      bool inside = false;
+      for (const auto& w : written) inside |= x >= w.x && x < w.x + w.w && y >= w.y && y < w.y + w.h;
+      ASSERT_TRUE(inside) << x << "," << y << " changed outside every rectangle reported";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, SharpScale,
                          ::testing::Values(ScaleCase{"x1", 640, 480, 1}, ScaleCase{"x1_5", 960, 720, 1},
                                            ScaleCase{"x1_6", 1024, 768, 1}, ScaleCase{"x2", 1280, 960, 2},

@@ -38,7 +38,12 @@ namespace {
 using plat::scale::Rect;
 constexpr int kW = 640, kH = 480, kBlock = 40;
 
+// The block that the second frame of a test changes.
+constexpr int kChangedX = 5, kChangedY = 7;
+bool g_changed = false;
+
 std::uint32_t BlockColour(int bx, int by) {
+  if (g_changed && bx == kChangedX && by == kChangedY) return 0xFFF0F0F0u;
   // Distinct, bright enough never to be taken for a black bar.
   return 0xFF000000u | std::uint32_t(40 + bx * 13) << 16 | std::uint32_t(40 + by * 17) << 8 |
          std::uint32_t(200 - bx * 5 - by * 3);
@@ -205,6 +210,10 @@ TEST_P(WindowFill, FillsTheScreenAndFollowsTheWindowSize) {
   if (HasFatalFailure() || IsSkipped()) return;
   setenv("SDL_RENDER_DRIVER", c.renderDriver, 1);
   ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
+  ExpectPicture(Rect{0, 0, c.screenW, c.screenH}, plat::scale::Fit(kW, kH, c.screenW, c.screenH));
+  if (HasFatalFailure()) return;
+  // One block changes: only it is scaled and handed over again.
+  g_changed = true;
   ExpectPicture(Rect{0, 0, c.screenW, c.screenH}, plat::scale::Fit(kW, kH, c.screenW, c.screenH));
   if (HasFatalFailure()) return;
 
