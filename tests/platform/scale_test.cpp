@@ -122,25 +122,36 @@ TEST_P(SharpScale, FlatAreasKeepTheirColourExactly) {
     }
 }
 
+// A random frame scaled once, and the same frame with `regions` changed.
+struct Change {
+  SharpScaler scaler;
+  std::vector<std::uint32_t> before, after, out;
+  Change(const ScaleCase& c, const std::vector<plat::scale::Region>& regions, unsigned seed) {
+    std::mt19937 rng(seed);
+    before.resize(kW * kH);
+    for (auto& p : before) p = rng();
+    after = before;
+    for (const auto& r : regions)
+      for (int y = r.y0; y <= r.y1; ++y)
+        for (int x = r.x0; x <= r.x1; ++x) after[y * kW + x] = rng();
+    scaler.Configure(kW, kH, c.dw, c.dh);
+    out.resize(static_cast<std::size_t>(c.dw) * c.dh);
+    int first = 0, last = 0;
+    scaler.Scale(before.data(), kW, 0, kH - 1, out.data(), c.dw, first, last);
+  }
+};
+
 TEST_P(SharpScale, ChangedRowsAloneGiveTheWholeFrame) {
   const auto& c = GetParam();
-  std::mt19937 rng(4);
-  std::vector<std::uint32_t> before(kW * kH), after;
-  for (auto& p : before) p = rng();
-  after = before;
-  for (int y = 101; y <= 150; ++y)
-    for (int x = 0; x < kW; ++x) after[y * kW + x] = rng();
-  SharpScaler s;
-  s.Configure(kW, kH, c.dw, c.dh);
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(c.dw) * c.dh);
+  Change ch(c, {{0, kW - 1, 101, 150}}, 4);
+  const auto old = ch.out;
   int first = 0, last = 0;
-  s.Scale(before.data(), kW, 0, kH - 1, out.data(), c.dw, first, last);
-  const auto old = out;
-  s.Scale(after.data(), kW, 101, 150, out.data(), c.dw, first, last);
-  EXPECT_EQ(out, ScaleWhole(after, c.dw, c.dh));
+  ch.scaler.Scale(ch.after.data(), kW, 101, 150, ch.out.data(), c.dw, first, last);
+  EXPECT_EQ(ch.out, ScaleWhole(ch.after, c.dw, c.dh));
   // The band reported holds every row that changed.
   for (int y = 0; y < c.dh; ++y) {
-    const bool changed = !std::equal(out.begin() + y * c.dw, out.begin() + (y + 1) * c.dw, old.begin() + y * c.dw);
+    const bool changed =
+        !std::equal(ch.out.begin() + y * c.dw, ch.out.begin() + (y + 1) * c.dw, old.begin() + y * c.dw);
     ASSERT_TRUE(!changed || (y >= first && y <= last)) << "row " << y << " changed outside " << first << ".." << last;
   }
 }
@@ -148,24 +159,15 @@ TEST_P(SharpScale, ChangedRowsAloneGiveTheWholeFrame) {
 TEST_P(SharpScale, ChangedRegionsAloneGiveTheWholeFrame) {
   const auto& c = GetParam();
   // Side by side, one inside another's rows, single pixels, the corner.
-  const plat::scale::Region regions[] = {
+  const std::vector<plat::scale::Region> regions = {
       {0, 63, 101, 150}, {64, 127, 0, 479}, {300, 300, 200, 200}, {301, 301, 201, 201}, {600, 639, 470, 479}};
-  std::mt19937 rng(6);
-  std::vector<std::uint32_t> before(kW * kH), after;
-  for (auto& p : before) p = rng();
-  after = before;
-  for (const auto& r : regions)
-    for (int y = r.y0; y <= r.y1; ++y)
-      for (int x = r.x0; x <= r.x1; ++x) after[y * kW + x] = rng();
-  SharpScaler s;
-  s.Configure(kW, kH, c.dw, c.dh);
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(c.dw) * c.dh);
-  int first = 0, last = 0;
-  s.Scale(before.data(), kW, 0, kH - 1, out.data(), c.dw, first, last);
-  const auto old = out;
-  Rect written[std::size(regions)];
-  s.Scale(after.data(), kW, regions, static_cast<int>(std::size(regions)), out.data(), c.dw, written);
-  EXPECT_EQ(out, ScaleWhole(after, c.dw, c.dh));
+  Change ch(c, regions, 6);
+  const auto old = ch.out;
+  std::vector<Rect> written(regions.size());
+  ch.scaler.Scale(ch.after.data(), kW, regions.data(), static_cast<int>(regions.size()), ch.out.data(), c.dw,
+                  written.data());
+  const auto& out = ch.out;
+  EXPECT_EQ(out, ScaleWhole(ch.after, c.dw, c.dh));
   // Every pixel that changed lies in a rectangle reported.
   for (int y = 0; y < c.dh; ++y)
     for (int x = 0; x < c.dw; ++x) {
