@@ -330,20 +330,30 @@ bool ShowRegions(const std::uint32_t* argb, int width, const scale::Region* regi
   return true;
 }
 
-// The rows of columns [x0, x1] that differ from the frame shown, as a region
-// (empty when none does).
-scale::Region Changed(const std::uint32_t* argb, int width, int height, int x0, int x1) {
+// What differs from the frame shown, strip by strip: per strip the rows
+// from its first to its last changed one. Whole rows are compared first, so
+// an unchanged frame costs one pass over it. Returns the number of regions.
+int Changed(const std::uint32_t* argb, int width, int height, scale::Region* regions) {
   const auto& shown = S().shown;
-  const std::size_t bytes = static_cast<std::size_t>(x1 - x0 + 1) * 4;
-  auto same = [&](int y) {
-    const std::size_t at = static_cast<std::size_t>(y) * width + x0;
-    return std::memcmp(&shown[at], argb + at, bytes) == 0;
-  };
-  scale::Region r{x0, x1, 0, height - 1};
-  while (r.y0 < height && same(r.y0)) ++r.y0;
-  if (r.y0 == height) return scale::Region{};
-  while (r.y1 > r.y0 && same(r.y1)) --r.y1;
-  return r;
+  const int strip = (width + kStrips - 1) / kStrips;
+  scale::Region found[kStrips];
+  for (int i = 0; i < kStrips; ++i)
+    found[i] = scale::Region{i * strip, std::min(width, (i + 1) * strip) - 1, height, -1};
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* now = argb + static_cast<std::size_t>(y) * width;
+    const std::uint32_t* was = &shown[static_cast<std::size_t>(y) * width];
+    if (std::memcmp(now, was, rowBytes) == 0) continue;
+    for (auto& r : found)
+      if (r.x0 <= r.x1 && std::memcmp(now + r.x0, was + r.x0, static_cast<std::size_t>(r.x1 - r.x0 + 1) * 4) != 0) {
+        r.y0 = std::min(r.y0, y);
+        r.y1 = y;
+      }
+  }
+  int n = 0;
+  for (const auto& r : found)
+    if (r.x0 <= r.x1 && r.y0 <= r.y1) regions[n++] = r;
+  return n;
 }
 
 }  // namespace
@@ -462,11 +472,7 @@ bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) 
   if (whole) {
     regions[n++] = scale::Region{0, width - 1, 0, height - 1};
   } else {
-    const int strip = (width + kStrips - 1) / kStrips;
-    for (int x0 = 0; x0 < width; x0 += strip) {
-      const scale::Region r = Changed(argb, width, height, x0, std::min(width, x0 + strip) - 1);
-      if (r.y0 <= r.y1) regions[n++] = r;
-    }
+    n = Changed(argb, width, height, regions);
     if (n == 0) return true;
   }
   if (!ShowRegions(argb, width, regions, n, whole)) {
