@@ -216,6 +216,8 @@ class GlProbe {
     fd_ = fds[0];
   }
 
+  bool Started() const { return pid_ > 0; }
+
   // The OpenGL renderer's name; empty when there is no OpenGL (or no answer
   // within a few seconds).
   std::string Finish() {
@@ -398,7 +400,9 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
     accelerated = std::strcmp(forced, "software") != 0;
     why = std::string("SDL_RENDER_DRIVER=") + forced;
   } else {
-    const std::string gl = probe.Finish();
+    // Asked once: a window opened again keeps the first answer.
+    static std::string gl;
+    if (probe.Started()) gl = probe.Finish();
     accelerated = !gl.empty() && !IsSoftwareGl(gl);
     why = gl.empty() ? "no OpenGL" : "OpenGL renderer is " + gl;
   }
