@@ -217,6 +217,9 @@ class GlProbe {
   }
 
   bool Started() const { return pid_ > 0; }
+  ~GlProbe() {
+    if (pid_ > 0 || fd_ >= 0) Finish();
+  }
 
   // The OpenGL renderer's name; empty when there is no OpenGL (or no answer
   // within a few seconds).
