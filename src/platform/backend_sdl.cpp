@@ -2,15 +2,20 @@
 // audio device for the real game.
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/scale.h"
 #include "platform/text_render.h"
 
 namespace plat::backend {
@@ -28,12 +33,22 @@ struct Sdl {
   bool videoUp = false;
   bool padsUp = false;
   SDL_Window* window = nullptr;
+  // The accelerated path: a window-sized streaming texture shown with vertical
+  // sync. Without a renderer the frame goes into the window's own surface.
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* game = nullptr;
-  SDL_Texture* video = nullptr;
-  int videoW = 0, videoH = 0;
+  SDL_Texture* target = nullptr;
+  int frameW = 640, frameH = 480;  // the picture the game draws, before scaling
+  // The window's drawable size, read again after every size change.
+  int winW = 0, winH = 0;
+  bool relayout = true;
+  scale::Rect place;
+  scale::SharpScaler scaler;
+  // The scaled picture where it cannot be written in place: always for the
+  // texture, and for a window surface that is not 32-bit RGB.
+  std::vector<std::uint32_t> canvas;
+  bool inPlace = false;
   std::vector<Pad> pads;
-  // The last frame shown, so an unchanged frame is not uploaded and presented
+  // The last frame shown, so an unchanged frame is not scaled and presented
   // again (the title and the conversations stand still most of the time).
   std::vector<std::uint32_t> shown;
   int shownW = 0, shownH = 0;
@@ -51,13 +66,15 @@ struct Sdl {
       else if (p.joystick)
         SDL_JoystickClose(p.joystick);
     }
-    if (video) SDL_DestroyTexture(video);
-    if (game) SDL_DestroyTexture(game);
+    if (target) SDL_DestroyTexture(target);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();
   }
 };
+
+// The frame is compared with the one shown in this many vertical strips.
+constexpr int kStrips = 10;
 
 Sdl& S() {
   static Sdl s;
@@ -147,7 +164,6 @@ int OnDisplayLost(Display*) {
 bool EnsureVideo() {
   auto& s = S();
   if (s.videoUp) return true;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // Where OpenGL is Mesa's software rasteriser (no GPU), its worker threads
   // cost more than they save for one scaled copy a frame; other drivers
@@ -179,13 +195,212 @@ bool EnsureVideo() {
 std::uint32_t Millis() { return SDL_GetTicks(); }
 void SleepMs(std::uint32_t ms) { SDL_Delay(ms); }
 
+namespace {
+
+// Which OpenGL the desktop gives, asked by a short-lived child process: a
+// software rasteriser, once loaded, keeps tens of megabytes in the process
+// even after its context is gone, and the game would not use it. Runs while
+// the game opens its window; Finish waits for the answer.
+class GlProbe {
+ public:
+  void Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return;
+    }
+    if (pid_ == 0) {
+      close(fds[0]);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        SDL_Window* w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_GLContext gl = w ? SDL_GL_CreateContext(w) : nullptr;
+        using GetString = const unsigned char* (*)(unsigned);
+        auto getString = gl ? reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")) : nullptr;
+        const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+        if (name) {
+          const ssize_t n = write(fds[1], name, std::strlen(reinterpret_cast<const char*>(name)));
+          (void)n;
+        }
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+  }
+
+  bool Started() const { return pid_ > 0; }
+  ~GlProbe() {
+    if (pid_ > 0 || fd_ >= 0) Finish();
+  }
+
+  // The OpenGL renderer's name; empty when there is no OpenGL (or no answer
+  // within a few seconds).
+  std::string Finish() {
+    std::string name;
+    const std::uint32_t until = SDL_GetTicks() + 4000;
+    char buf[256];
+    while (fd_ >= 0) {
+      const int left = static_cast<int>(until - SDL_GetTicks());
+      pollfd p{fd_, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, left) <= 0) break;
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      name.append(buf, static_cast<std::size_t>(n));
+    }
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+    return name;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+bool IsSoftwareGl(std::string name) {
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "lavapipe", "software", "swrast", "swr"})
+    if (name.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+// Reads the window's drawable size and prepares the target of that size,
+// black; the next frame is then scaled and shown whole.
+bool Relayout() {
+  auto& s = S();
+  int w = 0, h = 0;
+  if (s.renderer) {
+    if (SDL_GetRendererOutputSize(s.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    if (!s.target || w != s.winW || h != s.winH) {
+      if (s.target) SDL_DestroyTexture(s.target);
+      s.target = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      if (!s.target) return false;
+    }
+    s.inPlace = false;
+  } else {
+    SDL_Surface* surf = SDL_GetWindowSurface(s.window);
+    if (!surf || surf->w <= 0 || surf->h <= 0) return false;
+    w = surf->w;
+    h = surf->h;
+    const SDL_PixelFormat* f = surf->format;
+    s.inPlace = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u && f->Bmask == 0xFFu;
+    SDL_FillRect(surf, nullptr, SDL_MapRGB(f, 0, 0, 0));
+  }
+  if (s.inPlace)
+    std::vector<std::uint32_t>().swap(s.canvas);
+  else
+    s.canvas.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
+  s.winW = w;
+  s.winH = h;
+  s.place = scale::Fit(s.frameW, s.frameH, w, h);
+  s.relayout = false;
+  s.dirty = true;
+  return true;
+}
+
+// Scales the regions of the frame that changed into the target and hands
+// what they cover (the whole window after a relayout) to the display.
+bool ShowRegions(const std::uint32_t* argb, int width, const scale::Region* regions, int count, bool whole) {
+  auto& s = S();
+  SDL_Surface* surf = s.renderer ? nullptr : SDL_GetWindowSurface(s.window);
+  if (!s.renderer && !surf) return false;
+  const bool lock = surf && SDL_MUSTLOCK(surf);
+  if (lock && SDL_LockSurface(surf) != 0) return false;
+  std::uint32_t* pixels = s.inPlace ? static_cast<std::uint32_t*>(surf->pixels) : s.canvas.data();
+  const int pitch = s.inPlace ? surf->pitch / 4 : s.winW;
+  scale::Rect written[kStrips];
+  s.scaler.Scale(argb, width, regions, count, pixels + static_cast<std::size_t>(s.place.y) * pitch + s.place.x, pitch,
+                 written);
+  SDL_Rect rects[kStrips];
+  int n = 0;
+  if (whole)
+    rects[n++] = SDL_Rect{0, 0, s.winW, s.winH};
+  else
+    for (int i = 0; i < count; ++i)
+      if (written[i].w > 0 && written[i].h > 0)
+        rects[n++] = SDL_Rect{s.place.x + written[i].x, s.place.y + written[i].y, written[i].w, written[i].h};
+  bool ok = true;
+  for (int i = 0; i < n && ok && surf && !s.inPlace; ++i)
+    ok = SDL_ConvertPixels(rects[i].w, rects[i].h, SDL_PIXELFORMAT_ARGB8888,
+                           s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x, s.winW * 4,
+                           surf->format->format,
+                           static_cast<std::uint8_t*>(surf->pixels) +
+                               static_cast<std::size_t>(rects[i].y) * surf->pitch +
+                               rects[i].x * surf->format->BytesPerPixel,
+                           surf->pitch) == 0;
+  if (lock) SDL_UnlockSurface(surf);
+  if (!ok || n == 0) return ok;
+  if (surf) return SDL_UpdateWindowSurfaceRects(s.window, rects, n) == 0;
+  for (int i = 0; i < n; ++i)
+    if (SDL_UpdateTexture(s.target, &rects[i],
+                          s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x,
+                          s.winW * 4) != 0)
+      return false;
+  // The texture is the whole window, bars included: nothing to clear.
+  SDL_RenderCopy(s.renderer, s.target, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+  return true;
+}
+
+// What differs from the frame shown, strip by strip: per strip the rows
+// from its first to its last changed one. Whole rows are compared first, so
+// an unchanged frame costs one pass over it. Returns the number of regions.
+int Changed(const std::uint32_t* argb, int width, int height, scale::Region* regions) {
+  const auto& shown = S().shown;
+  const int strip = (width + kStrips - 1) / kStrips;
+  scale::Region found[kStrips];
+  for (int i = 0; i < kStrips; ++i)
+    found[i] = scale::Region{i * strip, std::min(width, (i + 1) * strip) - 1, height, -1};
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* now = argb + static_cast<std::size_t>(y) * width;
+    const std::uint32_t* was = &shown[static_cast<std::size_t>(y) * width];
+    if (std::memcmp(now, was, rowBytes) == 0) continue;
+    for (auto& r : found)
+      if (r.x0 <= r.x1 && std::memcmp(now + r.x0, was + r.x0, static_cast<std::size_t>(r.x1 - r.x0 + 1) * 4) != 0) {
+        r.y0 = std::min(r.y0, y);
+        r.y1 = y;
+      }
+  }
+  int n = 0;
+  for (const auto& r : found)
+    if (r.x0 <= r.x1 && r.y0 <= r.y1) regions[n++] = r;
+  return n;
+}
+
+}  // namespace
+
 bool OpenWindow(const std::string& title, int width, int height, const IconImage* icon) {
   auto& s = S();
-  if (!EnsureVideo()) return false;
+  // SDL's own choice of renderer, when the user made one, decides the path:
+  // "software" takes our scaler, anything else that renderer.
+  const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (forced && !*forced) forced = nullptr;
+  GlProbe probe;
+  if (!forced && !s.videoUp) probe.Start();  // before this process talks to the display
+  if (!EnsureVideo()) {
+    probe.Finish();
+    return false;
+  }
   OpenPads();
-  s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Created at the desktop's size and place, borderless, so that the window
+  // fills the screen where no window manager honours the full-screen request
+  // (a bare X server); where one does, it makes the window full screen.
+  SDL_Rect desk{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height};
+  if (SDL_GetDisplayBounds(0, &desk) != 0)
+    desk = SDL_Rect{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height};
+  s.window = SDL_CreateWindow(title.c_str(), desk.x, desk.y, desk.w, desk.h,
+                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
   if (!s.window) {
+    probe.Finish();
     std::fprintf(stderr, "yurapone: cannot open the window (%s)\n", SDL_GetError());
     return false;
   }
@@ -197,33 +412,59 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
       SDL_FreeSurface(surf);
     }
   }
-  s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!s.renderer) {
-    std::fprintf(stderr, "yurapone: no renderer (%s)\n", SDL_GetError());
-    SDL_DestroyWindow(s.window);
-    s.window = nullptr;
+  std::string why;
+  bool accelerated;
+  if (forced) {
+    accelerated = std::strcmp(forced, "software") != 0;
+    why = std::string("SDL_RENDER_DRIVER=") + forced;
+  } else {
+    // Asked once: a window opened again keeps the first answer.
+    static std::string gl;
+    if (probe.Started()) gl = probe.Finish();
+    accelerated = !gl.empty() && !IsSoftwareGl(gl);
+    why = gl.empty() ? "no OpenGL" : "OpenGL renderer is " + gl;
+  }
+  if (accelerated) {
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!s.renderer) why += std::string("; no accelerated renderer: ") + SDL_GetError();
+  }
+  SDL_RendererInfo info{};
+  if (s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && info.name)
+    std::fprintf(stderr, "present: %s renderer with vertical sync (%s)\n", info.name, why.c_str());
+  else
+    std::fprintf(stderr, "present: software scaler (%s)\n", why.c_str());
+  // Without this SDL backs the window surface with an OpenGL renderer of its
+  // own, the very cost this path is there to avoid.
+  if (!s.renderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  s.frameW = width;
+  s.frameH = height;
+  SDL_ShowCursor(SDL_DISABLE);
+  if (!Relayout()) {
+    std::fprintf(stderr, "yurapone: cannot draw into the window (%s)\n", SDL_GetError());
+    CloseWindow();
     return false;
   }
-  SDL_RenderSetLogicalSize(s.renderer, width, height);
-  s.game = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  SDL_ShowCursor(SDL_DISABLE);
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
-  SDL_RenderPresent(s.renderer);
-  return s.game != nullptr;
+  if (s.renderer) {
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderPresent(s.renderer);
+  } else {
+    SDL_UpdateWindowSurface(s.window);
+  }
+  return true;
 }
 
 void CloseWindow() {
   auto& s = S();
-  if (s.video) SDL_DestroyTexture(s.video);
-  if (s.game) SDL_DestroyTexture(s.game);
+  if (s.target) SDL_DestroyTexture(s.target);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   if (s.window) SDL_DestroyWindow(s.window);
-  s.video = s.game = nullptr;
+  s.target = nullptr;
   s.renderer = nullptr;
   s.window = nullptr;
-  s.videoW = s.videoH = 0;
+  s.winW = s.winH = 0;
+  s.relayout = true;
+  std::vector<std::uint32_t>().swap(s.canvas);
   s.shown.clear();
   s.dirty = true;
 }
@@ -233,41 +474,42 @@ bool WantsPixels() { return true; }
 
 bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) {
   auto& s = S();
-  if (!s.renderer || !argb) return false;
-  const std::size_t count = static_cast<std::size_t>(width) * height;
-  // Only the rows that changed since the last frame shown are uploaded.
-  int firstRow = 0, lastRow = height - 1;
-  if (!s.dirty && video == s.shownVideo && width == s.shownW && height == s.shownH) {
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    while (firstRow < height && std::memcmp(&s.shown[static_cast<std::size_t>(firstRow) * width],
-                                            argb + static_cast<std::size_t>(firstRow) * width, rowBytes) == 0)
-      ++firstRow;
-    if (firstRow == height) return true;
-    while (lastRow > firstRow && std::memcmp(&s.shown[static_cast<std::size_t>(lastRow) * width],
-                                             argb + static_cast<std::size_t>(lastRow) * width, rowBytes) == 0)
-      --lastRow;
-  }
-  SDL_Texture* tex = s.game;
-  if (video) {
-    if (!s.video || s.videoW != width || s.videoH != height) {
-      if (s.video) SDL_DestroyTexture(s.video);
-      s.video = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-      s.videoW = width;
-      s.videoH = height;
-      firstRow = 0;  // a new texture holds nothing yet
-      lastRow = height - 1;
+  if (!s.window || !argb || width <= 0 || height <= 0) return false;
+  // A movie frame of another size fills the same place as the game's frame.
+  auto prepare = [&](bool again) {
+    if ((s.relayout || again) && !Relayout()) return false;
+    if (!s.scaler.Matches(width, height, s.place.w, s.place.h)) {
+      s.scaler.Configure(width, height, s.place.w, s.place.h);
+      s.dirty = true;
     }
-    tex = s.video;
+    return true;
+  };
+  if (!prepare(false)) return false;
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  // Only what changed since the last frame shown is scaled and handed over,
+  // found strip by strip: in play the side panel and the field change apart.
+  scale::Region regions[kStrips];
+  int n = 0;
+  const bool whole = s.dirty || video != s.shownVideo || width != s.shownW || height != s.shownH;
+  if (whole) {
+    regions[n++] = scale::Region{0, width - 1, 0, height - 1};
+  } else {
+    n = Changed(argb, width, height, regions);
+    if (n == 0) return true;
   }
-  const SDL_Rect rows{0, firstRow, width, lastRow - firstRow + 1};
-  if (!tex || SDL_UpdateTexture(tex, &rows, argb + static_cast<std::size_t>(firstRow) * width, width * 4) != 0)
-    return false;
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
-  // The movie fills the same 640 x 480 client area the game draws into.
-  SDL_RenderCopy(s.renderer, tex, nullptr, nullptr);
-  SDL_RenderPresent(s.renderer);
-  s.shown.assign(argb, argb + count);
+  if (!ShowRegions(argb, width, regions, n, whole)) {
+    // A size change can make the window's surface stale before its event
+    // arrives: read the size again and show the whole frame once more.
+    n = 0;
+    regions[n++] = scale::Region{0, width - 1, 0, height - 1};
+    if (!prepare(true) || !ShowRegions(argb, width, regions, n, true)) return false;
+  }
+  if (s.shown.size() != count) s.shown.resize(count);
+  for (int i = 0; i < n; ++i)
+    for (int y = regions[i].y0; y <= regions[i].y1; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + regions[i].x0;
+      std::memcpy(&s.shown[at], argb + at, static_cast<std::size_t>(regions[i].x1 - regions[i].x0 + 1) * 4);
+    }
   s.shownW = width;
   s.shownH = height;
   s.shownVideo = video;
@@ -394,9 +636,10 @@ bool PollEvent(Event& out) {
         out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
         return true;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN)
           s.dirty = true;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) s.relayout = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           out.type = EventType::FocusLost;
           return true;

@@ -152,7 +152,12 @@ struct Decoder::Impl {
 Decoder::Decoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Decoder::~Decoder() {
-  impl_->quit.store(true);
+  {
+    // Under the lock: between the worker's test and its wait a bare store
+    // and notify would be lost, and the join below would wait for ever.
+    std::lock_guard lock(impl_->mutex);
+    impl_->quit.store(true);
+  }
   impl_->cv.notify_all();
   if (impl_->worker.joinable()) impl_->worker.join();
 }
