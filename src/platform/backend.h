@@ -29,8 +29,10 @@ bool WindowOpen();
 bool WantsPixels();
 // Shows a frame of width*height pixels (0xAARRGGBB, alpha ignored) scaled to
 // the window with its aspect kept. `video` marks frames of the movie window,
-// which are shown while the game itself does not present. False on failure.
-bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video);
+// which are shown while the game itself does not present. `same` promises
+// that the pixels equal those of the last game frame handed over, so they
+// need not be compared again. False on failure.
+bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video, bool same = false);
 
 // Modal message box (UTF-8). Blocks until dismissed; headless records it.
 void MessageBox(const std::string& utf8Text, const std::string& utf8Caption);

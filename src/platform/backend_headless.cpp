@@ -24,7 +24,7 @@ struct State {
   backend::AudioCallback audio = nullptr;
   void* audioUser = nullptr;
   headless::Frame frame, video;
-  std::uint64_t presents = 0, videoFrames = 0;
+  std::uint64_t presents = 0, samePresents = 0, videoFrames = 0;
   int failPresents = 0;
   std::vector<std::string> boxes, notes;
   std::function<void()> sleepHook;
@@ -68,7 +68,7 @@ void CloseWindow() { S().windowOpen = false; }
 bool WindowOpen() { return S().windowOpen; }
 bool WantsPixels() { return S().render; }
 
-bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) {
+bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video, bool same) {
   auto& s = S();
   if (!s.windowOpen || !argb || width <= 0 || height <= 0) return false;
   if (!video && s.failPresents > 0) {
@@ -80,6 +80,7 @@ bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) 
   f.height = height;
   if (s.render || video) f.argb.assign(argb, argb + static_cast<std::size_t>(width) * height);
   (video ? s.videoFrames : s.presents)++;
+  if (same && !video) ++s.samePresents;
   return true;
 }
 
@@ -132,7 +133,7 @@ void Reset(std::uint32_t startMillis, int pads, bool audio) {
   s.audioDevice = audio;
   s.frame = {};
   s.video = {};
-  s.presents = s.videoFrames = 0;
+  s.presents = s.samePresents = s.videoFrames = 0;
   s.failPresents = 0;
   s.boxes.clear();
   s.notes.clear();
@@ -197,6 +198,7 @@ bool RenderEnabled() { return S().render; }
 const Frame& LastFrame() { return S().frame; }
 const Frame& LastVideoFrame() { return S().video; }
 std::uint64_t PresentCount() { return S().presents; }
+std::uint64_t SamePresentCount() { return S().samePresents; }
 std::uint64_t VideoFrameCount() { return S().videoFrames; }
 void FailPresents(int count) { S().failPresents = count; }
 bool SavePng(const Frame& f, const std::string& path) {

@@ -472,7 +472,7 @@ void CloseWindow() {
 bool WindowOpen() { return S().window != nullptr; }
 bool WantsPixels() { return true; }
 
-bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) {
+bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video, bool same) {
   auto& s = S();
   if (!s.window || !argb || width <= 0 || height <= 0) return false;
   // A movie frame of another size fills the same place as the game's frame.
@@ -494,6 +494,7 @@ bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video) 
   if (whole) {
     regions[n++] = scale::Region{0, width - 1, 0, height - 1};
   } else {
+    if (same) return true;
     n = Changed(argb, width, height, regions);
     if (n == 0) return true;
   }

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/backend.h"
@@ -69,35 +72,25 @@ class Device final : public ComObject<IDirect3DDevice8> {
 
   HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) override {
     if (!backend::WantsPixels()) return D3D_OK;
-    auto clearRect = [&](int x1, int y1, int x2, int y2, DWORD what) {
-      x1 = std::clamp(x1, 0, kWidth);
-      x2 = std::clamp(x2, 0, kWidth);
-      y1 = std::clamp(y1, 0, kHeight);
-      y2 = std::clamp(y2, 0, kHeight);
-      for (int y = y1; y < y2; ++y) {
-        if (what & D3DCLEAR_TARGET)
-          std::fill_n(color_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + x1, x2 - x1, color | 0xFF000000u);
-        if ((what & D3DCLEAR_ZBUFFER) && !depth_.empty())
-          std::fill_n(depth_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + x1, x2 - x1, z);
-      }
-    };
-    if (count == 0 || !rects) {
-      // A whole depth clear is only noted; the buffer is filled when a draw
-      // first needs its values.
-      clearRect(0, 0, kWidth, kHeight, flags & ~D3DCLEAR_ZBUFFER);
-      if ((flags & D3DCLEAR_ZBUFFER) && !depth_.empty()) {
-        depthLazy_ = true;
-        depthClearValue_ = z;
-        lazy_.clear();
-        depthMin_ = z;
-      }
-    } else {
-      if (flags & D3DCLEAR_ZBUFFER) {
-        MaterializeDepth();
-        depthMin_ = std::min(depthMin_, z);
-      }
-      for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, flags);
+    const bool whole =
+        (count == 0 || !rects) && (flags & D3DCLEAR_TARGET) && ((flags & D3DCLEAR_ZBUFFER) || depth_.empty());
+    if (whole) {
+      // Nothing drawn before a clear of everything can show any more.
+      pending_.clear();
+      key_.clear();
+      keyWhole_ = true;
     }
+    std::vector<D3DRECT> copy;
+    if (count != 0 && rects) copy.assign(rects, rects + count);
+    Key('C');
+    Key(static_cast<DWORD>(copy.size()));
+    for (const auto& r : copy) Key(r);
+    Key(flags);
+    Key(color);
+    Key(z);
+    pending_.push_back([this, copy = std::move(copy), flags, color, z] {
+      ClearNow(static_cast<DWORD>(copy.size()), copy.empty() ? nullptr : copy.data(), flags, color, z);
+    });
     return D3D_OK;
   }
   HRESULT BeginScene() override {
@@ -112,7 +105,21 @@ class Device final : public ComObject<IDirect3DDevice8> {
   }
   HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
     if (!backend::WindowOpen()) return D3DERR_DEVICELOST;
-    return backend::PresentFrame(color_.data(), kWidth, kHeight, false) ? D3D_OK : D3DERR_DEVICELOST;
+    // A frame that asks, from a clear of everything on, for exactly what the
+    // last one did has the same pixels: most frames of a still screen.
+    const bool same = keyWhole_ && lastWhole_ && !ranEarly_ && key_ == lastKey_;
+    const bool shownSame = same && lastShown_;
+    if (same)
+      pending_.clear();
+    else
+      RunPending();
+    lastKey_.swap(key_);
+    lastWhole_ = keyWhole_;
+    key_.clear();
+    keyWhole_ = false;
+    ranEarly_ = false;
+    lastShown_ = backend::PresentFrame(color_.data(), kWidth, kHeight, false, shownSame);
+    return lastShown_ ? D3D_OK : D3DERR_DEVICELOST;
   }
   HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
     if (!params) return D3DERR_INVALIDCALL;
@@ -169,8 +176,71 @@ class Device final : public ComObject<IDirect3DDevice8> {
     if (type != D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
     if (!backend::WantsPixels()) return D3D_OK;
     const auto* v = static_cast<const raster::Vertex*>(vertices);
+    const raster::States st = States();
+    std::vector<RecordedDraw>* log = g_recorder;
+    const std::size_t logIndex = log ? log->size() : 0;
+    if (g_recorder) {
+      RecordedDraw d;
+      d.texture = texture_;
+      if (texture_) texture_->AddRef();
+      d.states = st;
+      d.vertices.assign(v, v + count + 2);
+      g_recorder->push_back(std::move(d));
+    }
+    std::vector<raster::Vertex> fan(v, v + count + 2);
+    Key('D');
+    Key(texture_ ? texture_->Serial() : std::uint64_t{0});
+    Key(st.blend);
+    Key(st.src);
+    Key(st.dst);
+    Key(st.colorOp);
+    Key(st.alphaOp);
+    Key(st.colorArg1);
+    Key(st.colorArg2);
+    Key(st.alphaArg1);
+    Key(st.alphaArg2);
+    Key(st.depthTest);
+    Key(st.depthWrite);
+    Key(st.depthFunc);
+    Key(st.cull);
+    Key(count);
+    for (const auto& x : fan) Key(x);
+    if (texture_) texture_->AddRef();
+    std::shared_ptr<IDirect3DTexture8> held(texture_, [](IDirect3DTexture8* t) {
+      if (t) t->Release();
+    });
+    pending_.push_back([this, st, held, fan = std::move(fan), log, logIndex] {
+      const raster::States drawn = DrawNow(st, held.get(), fan.data(), fan.size() - 2);
+      // The record shows the states as drawn (a depth test known to pass is off).
+      if (log && g_recorder == log && logIndex < log->size()) (*log)[logIndex].states = drawn;
+    });
+    return D3D_OK;
+  }
+  DWORD* BackBuffer() override {
+    RunPending();
+    return color_.data();
+  }
+  void DeferPaint(const std::string& key, std::function<void(DWORD* target, int width, int height)> paint) override {
+    Key('T');
+    Key(key.size());
+    key_ += key;
+    pending_.push_back([this, paint = std::move(paint)] { paint(color_.data(), kWidth, kHeight); });
+  }
+  int BackBufferWidth() const override { return kWidth; }
+  int BackBufferHeight() const override { return kHeight; }
+
+ private:
+  struct DepthRect {
+    int x0, y0, x1, y1;
+    float z;
+  };
+  static constexpr std::size_t kMaxLazyRects = 4096;
+
+  // Returns the states the fan was drawn with.
+  raster::States DrawNow(const raster::States& st, IDirect3DTexture8* texture, const raster::Vertex* v,
+                         std::size_t count) {
     raster::Target target{kWidth, kHeight, color_.data(), depth_.empty() ? nullptr : depth_.data(), &depthMin_};
-    raster::States s = States();
+    raster::States s = st;
     if (s.depthTest && target.depth) {
       // While every quad since the last depth clear lies at or in front of
       // everything before it, the test passes everywhere: the writes are kept
@@ -190,31 +260,61 @@ class Device final : public ComObject<IDirect3DDevice8> {
         MaterializeDepth();
       }
     }
-    if (g_recorder) {
-      RecordedDraw d;
-      d.texture = texture_;
-      if (texture_) texture_->AddRef();
-      d.states = s;
-      d.vertices.assign(v, v + count + 2);
-      g_recorder->push_back(std::move(d));
-    }
     raster::Texture tex;
-    if (texture_) tex = {static_cast<int>(texture_->Width()), static_cast<int>(texture_->Height()), texture_->Texels()};
-    if (count == 2 && raster::DrawUprightQuad(target, s, texture_ ? &tex : nullptr, v)) return D3D_OK;
-    for (UINT i = 0; i < count; ++i)
-      raster::DrawTriangle(target, s, texture_ ? &tex : nullptr, v[0], v[i + 1], v[i + 2]);
-    return D3D_OK;
+    if (texture) tex = {static_cast<int>(texture->Width()), static_cast<int>(texture->Height()), texture->Texels()};
+    if (count == 2 && raster::DrawUprightQuad(target, s, texture ? &tex : nullptr, v)) return s;
+    for (std::size_t i = 0; i < count; ++i)
+      raster::DrawTriangle(target, s, texture ? &tex : nullptr, v[0], v[i + 1], v[i + 2]);
+    return s;
   }
-  DWORD* BackBuffer() override { return color_.data(); }
-  int BackBufferWidth() const override { return kWidth; }
-  int BackBufferHeight() const override { return kHeight; }
 
- private:
-  struct DepthRect {
-    int x0, y0, x1, y1;
-    float z;
-  };
-  static constexpr std::size_t kMaxLazyRects = 4096;
+  // Appends the bytes of a value to this frame's key.
+  template <typename T>
+  void Key(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    key_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+
+  void RunPending() {
+    if (pending_.empty()) return;
+    ranEarly_ = true;
+    // Taken out first: a drawing must not see itself pending.
+    auto run = std::move(pending_);
+    pending_.clear();
+    for (auto& f : run) f();
+  }
+
+  void ClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z) {
+    auto clearRect = [&](int x1, int y1, int x2, int y2, DWORD what) {
+      x1 = std::clamp(x1, 0, kWidth);
+      x2 = std::clamp(x2, 0, kWidth);
+      y1 = std::clamp(y1, 0, kHeight);
+      y2 = std::clamp(y2, 0, kHeight);
+      for (int y = y1; y < y2; ++y) {
+        if (what & D3DCLEAR_TARGET)
+          std::fill_n(color_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + x1, x2 - x1, color | 0xFF000000u);
+        if ((what & D3DCLEAR_ZBUFFER) && !depth_.empty())
+          std::fill_n(depth_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + x1, x2 - x1, z);
+      }
+    };
+    if (count == 0 || !rects) {
+      // A whole depth clear is only noted; the buffer is filled when a draw
+      // first needs its values.
+      clearRect(0, 0, kWidth, kHeight, flags & ~D3DCLEAR_ZBUFFER);
+      if ((flags & D3DCLEAR_ZBUFFER) && !depth_.empty()) {
+        depthLazy_ = true;
+        depthClearValue_ = z;
+        lazy_.clear();
+        depthMin_ = z;
+      }
+    } else {
+      if (flags & D3DCLEAR_ZBUFFER) {
+        MaterializeDepth();
+        depthMin_ = std::min(depthMin_, z);
+      }
+      for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, flags);
+    }
+  }
 
   void MaterializeDepth() {
     if (!depthLazy_) return;
@@ -282,6 +382,13 @@ class Device final : public ComObject<IDirect3DDevice8> {
   DWORD fvf_ = 0;
   IDirect3DTexture8* texture_ = nullptr;
   bool inScene_ = false;
+  // The frame's drawing, carried out at Present or when its pixels are read.
+  std::vector<std::function<void()>> pending_;
+  std::string key_, lastKey_;  // everything this frame's and the last frame's pixels depend on
+  bool keyWhole_ = false;      // the key starts at a clear of everything
+  bool lastWhole_ = false;
+  bool ranEarly_ = false;   // some of this frame was drawn before Present
+  bool lastShown_ = false;  // the last frame reached the window
 };
 
 class Direct3D final : public ComObject<IDirect3D8> {

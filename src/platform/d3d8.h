@@ -4,6 +4,10 @@
 // fans into a 640 x 480 target with a depth buffer.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include "platform/win32.h"
 
 using D3DCOLOR = DWORD;
@@ -158,6 +162,9 @@ struct IDirect3DTexture8 : IDirect3DBaseTexture8 {
   virtual UINT Height() const = 0;
   // 0xAARRGGBB texels, Width() * Height(), rows top to bottom.
   virtual const DWORD* Texels() const = 0;
+  // Beyond Direct3D: unique to this texture for the life of the process
+  // (texels never change after creation), so equal serials mean equal texels.
+  virtual std::uint64_t Serial() const = 0;
 };
 
 struct IDirect3DDevice8 : IUnknown {
@@ -179,9 +186,13 @@ struct IDirect3DDevice8 : IUnknown {
   // Only D3DPT_TRIANGLEFAN of XYZRHW | DIFFUSE | TEX1 vertices is drawn.
   virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) = 0;
 
-  // Beyond Direct3D: the back buffer (640 x 480 0xFFRRGGBB) for the text
-  // drawer and the movie window.
+  // Beyond Direct3D: the back buffer (640 x 480 0xFFRRGGBB), with every
+  // drawing asked for so far carried out.
   virtual DWORD* BackBuffer() = 0;
+  // Beyond Direct3D: a drawing into the back buffer from outside the device
+  // (the text drawer). `key` holds everything its pixels depend on; `paint`
+  // runs in order with the device's own drawing, at the latest at Present.
+  virtual void DeferPaint(const std::string& key, std::function<void(DWORD* target, int width, int height)> paint) = 0;
   virtual int BackBufferWidth() const = 0;
   virtual int BackBufferHeight() const = 0;
 };

@@ -95,17 +95,31 @@ class Font final : public ComObject<ID3DXFont> {
     if (!text || !rect) return 0;
     std::size_t len = count < 0 ? std::strlen(text) : static_cast<std::size_t>(count);
     if (len == 0) return 0;
-    const bool draw = backend::WantsPixels() && (color >> 24) != 0;
-    DWORD* target = device_->BackBuffer();
-    const int tw = device_->BackBufferWidth(), th = device_->BackBufferHeight();
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    int x = rect->left, y = rect->top, lines = 1;
+    const int lines = 1 + static_cast<int>(std::count(text, text + len, '\n'));
+    if (!backend::WantsPixels() || (color >> 24) == 0) return lines * height_;
+    // The pixels depend on this font, the text, its place and its colour.
+    std::string key(reinterpret_cast<const char*>(&serial_), sizeof serial_);
+    key.append(reinterpret_cast<const char*>(&rect->left), sizeof rect->left);
+    key.append(reinterpret_cast<const char*>(&rect->top), sizeof rect->top);
+    key.append(reinterpret_cast<const char*>(&color), sizeof color);
+    key.append(text, len);
+    AddRef();
+    std::shared_ptr<Font> self(this, [](Font* f) { f->Release(); });
+    device_->DeferPaint(key, [self, s = std::string(text, len), left = rect->left, top = rect->top, color](
+                                 DWORD* target, int tw, int th) { self->Paint(s, left, top, color, target, tw, th); });
+    return lines * height_;
+  }
+
+ private:
+  void Paint(const std::string& text, int left, int top, D3DCOLOR color, DWORD* target, int tw, int th) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t len = text.size();
+    int x = left, y = top;
     for (std::size_t i = 0; i < len;) {
       unsigned char c = s[i];
       if (c == '\n') {
-        x = rect->left;
+        x = left;
         y += height_;
-        ++lines;
         ++i;
         continue;
       }
@@ -123,13 +137,11 @@ class Font final : public ComObject<ID3DXFont> {
         i += 1;
       }
       if (c == '\t') code = ' ';
-      if (draw && code != ' ') DrawGlyph(GlyphFor(code, advance), x, y, color, target, tw, th);
+      if (code != ' ') DrawGlyph(GlyphFor(code, advance), x, y, color, target, tw, th);
       x += advance;
     }
-    return lines * height_;
   }
 
- private:
   // `cell` is the advance the text gives the character: one half-width cell
   // for a single byte, two for a double-byte character.
   const Glyph& GlyphFor(unsigned code, int cell) {
@@ -217,6 +229,11 @@ class Font final : public ComObject<ID3DXFont> {
   IDirect3DDevice8* device_;
   FT_Face face_;
   int height_ = 0, halfWidth_ = 0, baseline_ = 0;
+  // Unique to this font for the life of the process: a drawing's key names it.
+  const std::uint64_t serial_ = [] {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+  }();
   std::unordered_map<unsigned, Glyph> cache_;
 };
 

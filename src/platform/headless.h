@@ -37,9 +37,10 @@ struct Frame {
   int width = 0, height = 0;
   std::vector<std::uint32_t> argb;
 };
-const Frame& LastFrame();       // the last frame the game presented
-const Frame& LastVideoFrame();  // the last movie frame shown
-std::uint64_t PresentCount();   // game presents that reached the window
+const Frame& LastFrame();          // the last frame the game presented
+const Frame& LastVideoFrame();     // the last movie frame shown
+std::uint64_t PresentCount();      // game presents that reached the window
+std::uint64_t SamePresentCount();  // of those, the ones the device marked as the last one's pixels
 std::uint64_t VideoFrameCount();
 void FailPresents(int count);  // the next `count` presents fail
 bool SavePng(const Frame& f, const std::string& path);
