@@ -159,6 +159,7 @@ void BM_Text_FirstDrawOfANewFont(benchmark::State& state) {
     D3DXCreateFontIndirect(g.device, &lf, &font);
     RECT rc{40, 360, 0, 0};
     font->DrawTextA("ふわふわ浮かんで来ちゃって！", -1, &rc, DT_NOCLIP, 0xFF000000);
+    benchmark::DoNotOptimize(g.device->BackBuffer()[360 * 640 + 50]);  // the glyphs are drawn when read
     font->Release();
   }
 }
