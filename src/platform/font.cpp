@@ -87,6 +87,9 @@ class Font final : public ComObject<ID3DXFont> {
     baseline_ = static_cast<int>(std::lround(height_ * ratio));
   }
   ~Font() override {
+    // Texts still waiting to be drawn are drawn now, while this font can
+    // (holding the font from the device's list would keep both alive).
+    device_->BackBuffer();
     FT_Done_Face(face_);
     device_->Release();
   }
@@ -103,10 +106,8 @@ class Font final : public ComObject<ID3DXFont> {
     key.append(reinterpret_cast<const char*>(&rect->top), sizeof rect->top);
     key.append(reinterpret_cast<const char*>(&color), sizeof color);
     key.append(text, len);
-    AddRef();
-    std::shared_ptr<Font> self(this, [](Font* f) { f->Release(); });
-    device_->DeferPaint(key, [self, s = std::string(text, len), left = rect->left, top = rect->top, color](
-                                 DWORD* target, int tw, int th) { self->Paint(s, left, top, color, target, tw, th); });
+    device_->DeferPaint(key, [this, s = std::string(text, len), left = rect->left, top = rect->top, color](
+                                 DWORD* target, int tw, int th) { Paint(s, left, top, color, target, tw, th); });
     return lines * height_;
   }
 
