@@ -60,6 +60,12 @@ struct Event {
 };
 // Takes the next pending event; false when none is waiting. Never blocks.
 bool PollEvent(Event& out);
+// Blocks until an event is waiting, `ready` says yes, or at most `ms`
+// milliseconds have passed; true when something is there. The SDL backend
+// wakes on input from the display server only (pads are read when events
+// are polled) and asks `ready` before it blocks; the headless one moves
+// its clock by 1 ms at most and asks again, so a caller loops on its clock.
+bool WaitEvent(std::uint32_t ms, bool (*ready)());
 
 // Game pads attached at start-up, in a fixed order. The set never grows.
 int PadCount();

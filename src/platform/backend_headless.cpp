@@ -97,6 +97,18 @@ bool PollEvent(Event& out) {
   return true;
 }
 
+bool WaitEvent(std::uint32_t ms, bool (*ready)()) {
+  auto& s = S();
+  auto due = [&] {
+    return (!s.scheduled.empty() && (s.scheduled.begin()->first >> 20) <= s.elapsed) || (ready && ready());
+  };
+  if (due()) return true;
+  if (ms == 0) return false;
+  // One step at a time: the sleep hook may move the clock or post.
+  SleepMs(1);
+  return due();
+}
+
 int PadCount() { return S().pads; }
 std::string PadName(int pad) { return "Headless Pad " + std::to_string(pad); }
 
@@ -199,6 +211,7 @@ const Frame& LastFrame() { return S().frame; }
 const Frame& LastVideoFrame() { return S().video; }
 std::uint64_t PresentCount() { return S().presents; }
 std::uint64_t SamePresentCount() { return S().samePresents; }
+
 std::uint64_t VideoFrameCount() { return S().videoFrames; }
 void FailPresents(int count) { S().failPresents = count; }
 bool SavePng(const Frame& f, const std::string& path) {

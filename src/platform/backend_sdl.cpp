@@ -1,6 +1,7 @@
 // The SDL2 backend: desktop full screen window, keyboard, game pads and the
 // audio device for the real game.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
@@ -55,6 +56,9 @@ struct Sdl {
   bool shownVideo = false;
   bool dirty = true;
   std::uint32_t lastPump = 0;
+  bool pumpNow = false;  // a wait saw input: the next poll asks SDL at once
+  // The X connection of the window, for waiting on it; null elsewhere.
+  Display* x11 = nullptr;
   SDL_AudioDeviceID audio = 0;
   AudioCallback audioCb = nullptr;
   void* audioUser = nullptr;
@@ -438,6 +442,9 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
   if (!s.renderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   s.frameW = width;
   s.frameH = height;
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11) s.x11 = wm.info.x11.display;
   SDL_ShowCursor(SDL_DISABLE);
   if (!Relayout()) {
     std::fprintf(stderr, "yurapone: cannot draw into the window (%s)\n", SDL_GetError());
@@ -462,6 +469,7 @@ void CloseWindow() {
   s.target = nullptr;
   s.renderer = nullptr;
   s.window = nullptr;
+  s.x11 = nullptr;
   s.winW = s.winH = 0;
   s.relayout = true;
   std::vector<std::uint32_t>().swap(s.canvas);
@@ -619,9 +627,10 @@ bool PollEvent(Event& out) {
   // The game looks for messages every millisecond; asking the display
   // server that often costs more than it brings, so it is asked every 4 ms.
   const std::uint32_t now = SDL_GetTicks();
-  if (now - s.lastPump >= 4) {
+  if (s.pumpNow || now - s.lastPump >= 4) {
     SDL_PumpEvents();
     s.lastPump = now;
+    s.pumpNow = false;
   }
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -701,6 +710,32 @@ bool PollEvent(Event& out) {
     }
   }
   return false;
+}
+
+bool WaitEvent(std::uint32_t ms, bool (*ready)()) {
+  auto& s = S();
+  if (ready && ready()) return true;
+  if (!s.videoUp) {
+    SDL_Delay(ms);
+    return false;
+  }
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  bool input;
+  if (s.x11) {
+    // Events Xlib has already read (while a frame was handed over) would
+    // not wake the poll.
+    if (XEventsQueued(s.x11, QueuedAlready) > 0) {
+      input = true;
+    } else {
+      XFlush(s.x11);
+      pollfd fd{ConnectionNumber(s.x11), POLLIN, 0};
+      input = ::poll(&fd, 1, static_cast<int>(std::min<std::uint32_t>(ms, 1000))) != 0;
+    }
+  } else {
+    input = SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::uint32_t>(ms, 1000))) == 1;
+  }
+  if (input) s.pumpNow = true;
+  return input;
 }
 
 int PadCount() {

@@ -243,6 +243,21 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
 DWORD timeGetTime() { return plat::backend::Millis(); }
 void Sleep(DWORD ms) { plat::backend::SleepMs(ms); }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWORD) {
+  // No waitable objects exist here, so none can be waited for.
+  if (count != 0) return WAIT_FAILED;
+  const std::uint32_t start = plat::backend::Millis();
+  for (;;) {
+    if (!g_queue.empty()) return WAIT_OBJECT_0;
+    const std::uint32_t waited = plat::backend::Millis() - start;
+    if (waited >= ms) return WAIT_TIMEOUT;
+    if (plat::backend::WaitEvent(ms - waited, [] { return !g_queue.empty(); })) {
+      PumpEvents();
+      if (!g_queue.empty()) return WAIT_OBJECT_0;
+    }
+  }
+}
+
 void OutputDebugStringA(LPCSTR text) {
   if (text) plat::backend::DebugOutput(plat::SjisToUtf8(text));
 }

@@ -61,6 +61,7 @@ using HCURSOR = HCURSOR__*;
 using HBRUSH = HBRUSH__*;
 using HMENU = HMENU__*;
 using HGDIOBJ = void*;
+using HANDLE = void*;
 
 // GUIDs identify classes and interfaces, as in COM.
 struct GUID {
@@ -116,6 +117,10 @@ constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
 
 constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr UINT PM_REMOVE = 0x0001;
 
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -213,6 +218,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // Milliseconds since an arbitrary start; a 32-bit count that wraps.
 DWORD timeGetTime();
 void Sleep(DWORD ms);
+// Only the form without objects: waits until a message is waiting or `ms`
+// milliseconds have passed. WAIT_OBJECT_0 for a message, else WAIT_TIMEOUT.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms, DWORD wakeMask);
 // Shift-JIS text to the debugger output.
 void OutputDebugStringA(LPCSTR text);
 // 256 bytes by virtual-key code, bit 0x80 set while the key is down.

@@ -1,5 +1,7 @@
 // Program entry, the message loop, the frame step and the scene switch.
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "shell/shell.h"
@@ -162,7 +164,17 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
       RunFrame(g_hWnd);
       mark += kFrameStepMs;
     }
-    Sleep(1);
+    // Before the next mark only a message can give the loop work, so it
+    // waits for one up to the mark instead of waking every millisecond: a
+    // wake-up costs more than the turn, and a thousand a second were most of
+    // what a still screen cost. Behind the mark the turn sleeps 1 ms, so a
+    // stall is caught up exactly as before.
+    const std::int32_t ahead = static_cast<std::int32_t>(mark - timeGetTime());
+    if (ahead > 1)
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<std::int32_t>(ahead, kFrameStepMs)),
+                                QS_ALLINPUT);
+    else
+      Sleep(1);
   }
 
   ReleaseMovie();

@@ -12,7 +12,9 @@
 #include <time.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +95,7 @@ class Child {
 
   bool Started() const { return pid_ > 0; }
   void Signal(int sig) const { kill(pid_, sig); }
+  pid_t Pid() const { return pid_; }
 
   // The display number Xvfb reports once it takes connections, or -1 when
   // it ends first (the display was taken) or takes too long.
@@ -228,6 +231,34 @@ TEST_F(RealDisplay, LosingTheDisplayEndsTheGameAtOnceWithOneLine) {
   EXPECT_NE(WEXITSTATUS(game_->Status()), 0);
   EXPECT_NE(game_->Stderr().find("yurapone: the connection to the display was lost\n"), std::string::npos)
       << game_->Stderr();
+}
+
+// Between frames the game waits for the display server or the next frame's
+// time: its main thread wakes a few times a frame, not every millisecond
+// (1000 wake-ups a second cost a sizeable share of a core on their own).
+TEST_F(RealDisplay, TheGameWakesAFewTimesAFrameNotEveryMillisecond) {
+  StartGame();
+  const auto switches = [&] {
+    const std::string path = "/proc/" + std::to_string(game_->Pid()) + "/status";
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    long total = -1;
+    if (!f) return total;
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "voluntary_ctxt_switches:", 24) == 0) total = std::atol(line + 24);
+    std::fclose(f);
+    return total;
+  };
+  const long before = switches();
+  const std::int64_t from = NowMs();
+  SleepFor(2000);
+  const long after = switches();
+  const double seconds = static_cast<double>(NowMs() - from) / 1000.0;
+  ASSERT_GE(before, 0);
+  ASSERT_FALSE(game_->Ended()) << game_->Stderr();
+  // 62.5 frames a second; a loop turning every millisecond would wake about
+  // 900 times.
+  EXPECT_LT(static_cast<double>(after - before) / seconds, 250.0);
 }
 
 // SDL turns both signals into a quit request: the window closes, the whole

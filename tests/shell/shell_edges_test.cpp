@@ -57,6 +57,26 @@ TEST(FrameLoop, AfterAStallOfASecondFramesRun15MsApartUntilTheMarkCatchesUp) {
   for (std::size_t k = 11; k < times.size(); ++k) EXPECT_EQ((times[k] - times[0]) % 16, 0u) << k;
 }
 
+// Between two marks the loop waits for a message instead of turning every
+// millisecond; a key that comes in the middle is still taken at once, not at
+// the next mark, and the frames stay on their marks.
+TEST(FrameLoop, AKeyBetweenTwoMarksIsTakenWhenItComes) {
+  std::vector<std::uint32_t> times;
+  std::uint32_t escapeAt = 0;
+  const auto r = harness::RunGame(NoScene(), [&](int frame) {
+    times.push_back(g_Now);
+    if (frame == 10) {
+      escapeAt = headless::Clock() + 7;
+      headless::KeyAt(escapeAt, VK_ESCAPE, true);
+    }
+    return true;
+  });
+  ASSERT_EQ(times.size(), 11u);
+  for (std::size_t k = 2; k < times.size(); ++k) EXPECT_EQ(times[k] - times[k - 1], 16u) << k;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.endMillis, escapeAt);
+}
+
 // ---- the music start-up ----
 
 struct StartUpCase {

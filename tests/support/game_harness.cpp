@@ -62,6 +62,9 @@ RunResult RunGame(const RunOptions& options, const FrameHook& hook, std::uint32_
   });
   result.exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOWDEFAULT);
   plat::headless::SetSleepHook(nullptr);
+  // A frame that ended the run (an error box, a close) is followed by no
+  // sleep: the loop takes the quit at once.
+  if (!closing && g_LastFrameTime != lastSeen && g_LastFrameTime == g_Now) ++frames;
   // Music calls a test made fail stay with that run.
   plat::dmusic::ClearFailuresForTest();
   result.frames = frames;
