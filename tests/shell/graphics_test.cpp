@@ -269,6 +269,65 @@ TEST(Quads, UprightSpritesDrawTheSamePixelsAsTheirTwoTriangles) {
   });
 }
 
+// A picture with long transparent and opaque stretches (the play frame, the
+// sprite sheets) takes the spans' shortcuts for wholly transparent and wholly
+// opaque texels: the same pixels as texel by texel, also where the quad is
+// cut by the screen's edges.
+TEST(Quads, PicturesWithLongClearAndOpaqueStretchesDrawTheSamePixelsAsTheirTwoTriangles) {
+  WithDevice([&] {
+    constexpr int w = 300, h = 40;
+    std::vector<std::uint32_t> px(w * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t rgb = (static_cast<std::uint32_t>(x * 2654435761u + y * 40503u) >> 8) & 0xFFFFFF;
+        std::uint32_t a;
+        if (y < 4)
+          a = y % 2 ? 0xFF : 0x00;  // whole rows of one kind
+        else if (x < 50 + y)
+          a = 0x00;
+        else if (x < 170)
+          a = 0xFF;
+        else if (x < 180)
+          a = static_cast<std::uint32_t>(x * 37 + y) & 0xFF;  // mixed
+        else
+          a = ((x - 180) / (5 + y % 25)) % 2 ? 0xFF : 0x00;  // stretches shorter and longer than a run
+        px[y * w + x] = (a << 24) | rgb;
+      }
+    LoadTexturePlain(g_hWnd, 4, Fixture("runs.png", w, h, px).c_str());
+    SetSpriteRenderStates();
+    const struct {
+      float cx, cy;
+      D3DCOLOR color;
+      bool additive;
+    } cases[] = {
+        {320.0f, 240.0f, 0xFFFFFFFF, false}, {100.0f, 20.0f, 0xFFFFFFFF, false}, {600.0f, 470.0f, 0xFFFFFFFF, false},
+        {320.0f, 240.0f, 0xFFFFFFFF, true},  {-20.0f, 100.0f, 0xFFFFFFFF, true}, {320.0f, 240.0f, 0x80FFC0FF, false},
+    };
+    for (const auto& c : cases) {
+      ResetSpriteQuads();
+      SetQuadColor(g_ScreenQuad, c.color);
+      PlaceQuad(g_ScreenQuad, g_UnitQuad, w / 2.0f, h / 2.0f, c.cx, c.cy);
+      g_Device->SetRenderState(D3DRS_DESTBLEND, c.additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+      ClearTo(0xFF203040);
+      DrawQuad(g_ScreenQuad, 4);
+      std::vector<std::uint32_t> fast(g_Device->BackBuffer(), g_Device->BackBuffer() + 640 * 480);
+      SpriteQuad turned;
+      for (int i = 0; i < 4; ++i) turned.v[i] = g_ScreenQuad.v[(i + 1) % 4];
+      ClearTo(0xFF203040);
+      g_Device->SetTexture(0, g_Texture[4]);
+      g_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, turned.v, sizeof(SpriteVertex));
+      int differ = 0, drawn = 0;
+      for (int i = 0; i < 640 * 480; ++i) {
+        differ += fast[i] != g_Device->BackBuffer()[i];
+        drawn += fast[i] != 0xFF203040u;
+      }
+      EXPECT_EQ(differ, 0) << c.cx << "," << c.cy << (c.additive ? " additive" : "");
+      EXPECT_GT(drawn, 100);
+    }
+    g_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  });
+}
+
 TEST(Quads, DepthDecidesWhenQuadsLieAtDifferentDepths) {
   WithDevice([&] {
     std::string red = Fixture("dred.png", 1, 1, {0xFFFF0000});
