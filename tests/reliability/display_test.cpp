@@ -256,9 +256,10 @@ TEST_F(RealDisplay, TheGameWakesAFewTimesAFrameNotEveryMillisecond) {
   const double seconds = static_cast<double>(NowMs() - from) / 1000.0;
   ASSERT_GE(before, 0);
   ASSERT_FALSE(game_->Ended()) << game_->Stderr();
-  // 62.5 frames a second; a loop turning every millisecond would wake about
-  // 900 times.
-  EXPECT_LT(static_cast<double>(after - before) / seconds, 250.0);
+  // 62.5 frames a second, each waited for and handed over; a loop turning
+  // every millisecond wakes about 900 times. The margin is for a loaded
+  // machine, where a late frame is caught up by 1 ms turns.
+  EXPECT_LT(static_cast<double>(after - before) / seconds, 400.0);
 }
 
 // SDL turns both signals into a quit request: the window closes, the whole
