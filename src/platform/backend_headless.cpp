@@ -211,7 +211,6 @@ const Frame& LastFrame() { return S().frame; }
 const Frame& LastVideoFrame() { return S().video; }
 std::uint64_t PresentCount() { return S().presents; }
 std::uint64_t SamePresentCount() { return S().samePresents; }
-
 std::uint64_t VideoFrameCount() { return S().videoFrames; }
 void FailPresents(int count) { S().failPresents = count; }
 bool SavePng(const Frame& f, const std::string& path) {

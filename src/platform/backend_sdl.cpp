@@ -624,8 +624,8 @@ void DebugOutput(const std::string& text) { std::fputs(text.c_str(), stderr); }
 bool PollEvent(Event& out) {
   auto& s = S();
   if (!s.videoUp) return false;
-  // The game looks for messages every millisecond; asking the display
-  // server that often costs more than it brings, so it is asked every 4 ms.
+  // Asking the display server on every look for messages costs more than it
+  // brings: it is asked every 4 ms, or at once when a wait saw input.
   const std::uint32_t now = SDL_GetTicks();
   if (s.pumpNow || now - s.lastPump >= 4) {
     SDL_PumpEvents();

@@ -229,6 +229,47 @@ TEST(Quads, AColourWrittenIntoTheScreenQuadFadesLaterSpritesAndAdditiveDrawingAd
   });
 }
 
+// A sprite placed on the screen quad, drawn with the picture in slot 4.
+struct QuadCase {
+  float hw, hh, cx, cy;
+  D3DCOLOR color;
+  bool additive;
+};
+struct QuadResult {
+  int differ = 0;  // pixels where the quad path and the two triangles disagree
+  int drawn = 0;   // pixels the quad changed
+};
+
+// Draws each case as an upright quad and again as a fan from another corner,
+// which goes through the triangle path, and compares the two screens.
+std::vector<QuadResult> DrawAsQuadAndAsTriangles(const std::vector<QuadCase>& cases) {
+  constexpr D3DCOLOR kBackground = 0xFF203040;
+  std::vector<QuadResult> results;
+  SetSpriteRenderStates();
+  for (const auto& c : cases) {
+    ResetSpriteQuads();
+    SetQuadColor(g_ScreenQuad, c.color);
+    PlaceQuad(g_ScreenQuad, g_UnitQuad, c.hw, c.hh, c.cx, c.cy);
+    g_Device->SetRenderState(D3DRS_DESTBLEND, c.additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+    ClearTo(kBackground);
+    DrawQuad(g_ScreenQuad, 4);
+    std::vector<std::uint32_t> fast(g_Device->BackBuffer(), g_Device->BackBuffer() + 640 * 480);
+    SpriteQuad turned;
+    for (int i = 0; i < 4; ++i) turned.v[i] = g_ScreenQuad.v[(i + 1) % 4];
+    ClearTo(kBackground);
+    g_Device->SetTexture(0, g_Texture[4]);
+    g_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, turned.v, sizeof(SpriteVertex));
+    QuadResult r;
+    for (int i = 0; i < 640 * 480; ++i) {
+      r.differ += fast[i] != g_Device->BackBuffer()[i];
+      r.drawn += fast[i] != kBackground;
+    }
+    results.push_back(r);
+  }
+  g_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  return results;
+}
+
 TEST(Quads, UprightSpritesDrawTheSamePixelsAsTheirTwoTriangles) {
   WithDevice([&] {
     std::vector<std::uint32_t> px(37 * 23);
@@ -236,36 +277,14 @@ TEST(Quads, UprightSpritesDrawTheSamePixelsAsTheirTwoTriangles) {
       px[i] = (i % 5 == 0) ? 0xFF00FF00u : (0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8));
     std::string path = Fixture("odd.png", 37, 23, px);
     LoadTextureKeyed(g_hWnd, 4, path.c_str());
-    SetSpriteRenderStates();
-    const struct {
-      float hw, hh, cx, cy;
-      D3DCOLOR color;
-      bool additive;
-    } cases[] = {
+    const std::vector<QuadCase> cases = {
         {60.5f, 33.25f, 200.3f, 150.7f, 0xFFFFFFFF, false},
         {18.5f, 11.5f, 100.0f, 100.0f, 0x80FFFFFF, false},
         {300.0f, 200.0f, 320.0f, 240.0f, 0xFF8040C0, true},
         {10.0f, 10.0f, 5.0f, 470.0f, 0xC0FFFFFF, true},
     };
-    for (const auto& c : cases) {
-      ResetSpriteQuads();
-      SetQuadColor(g_ScreenQuad, c.color);
-      PlaceQuad(g_ScreenQuad, g_UnitQuad, c.hw, c.hh, c.cx, c.cy);
-      g_Device->SetRenderState(D3DRS_DESTBLEND, c.additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
-      ClearTo(0xFF203040);
-      DrawQuad(g_ScreenQuad, 4);
-      std::vector<std::uint32_t> fast(g_Device->BackBuffer(), g_Device->BackBuffer() + 640 * 480);
-      // The same quad as a fan from another corner: drawn as two triangles.
-      SpriteQuad turned;
-      for (int i = 0; i < 4; ++i) turned.v[i] = g_ScreenQuad.v[(i + 1) % 4];
-      ClearTo(0xFF203040);
-      g_Device->SetTexture(0, g_Texture[4]);
-      g_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, turned.v, sizeof(SpriteVertex));
-      int differ = 0;
-      for (int i = 0; i < 640 * 480; ++i) differ += fast[i] != g_Device->BackBuffer()[i];
-      EXPECT_EQ(differ, 0) << c.hw << "x" << c.hh;
-    }
-    g_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    const auto results = DrawAsQuadAndAsTriangles(cases);
+    for (std::size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(results[k].differ, 0) << cases[k].hw << "x" << cases[k].hh;
   });
 }
 
@@ -290,41 +309,21 @@ TEST(Quads, PicturesWithLongClearAndOpaqueStretchesDrawTheSamePixelsAsTheirTwoTr
         else if (x < 180)
           a = static_cast<std::uint32_t>(x * 37 + y) & 0xFF;  // mixed
         else
-          a = ((x - 180) / (5 + y % 25)) % 2 ? 0xFF : 0x00;  // stretches shorter and longer than a run
+          a = ((x - 180) / (5 + y % 25)) % 2 ? 0xFF : 0x00;  // stretches shorter and longer than a vector
         px[y * w + x] = (a << 24) | rgb;
       }
     LoadTexturePlain(g_hWnd, 4, Fixture("runs.png", w, h, px).c_str());
-    SetSpriteRenderStates();
-    const struct {
-      float cx, cy;
-      D3DCOLOR color;
-      bool additive;
-    } cases[] = {
-        {320.0f, 240.0f, 0xFFFFFFFF, false}, {100.0f, 20.0f, 0xFFFFFFFF, false}, {600.0f, 470.0f, 0xFFFFFFFF, false},
-        {320.0f, 240.0f, 0xFFFFFFFF, true},  {-20.0f, 100.0f, 0xFFFFFFFF, true}, {320.0f, 240.0f, 0x80FFC0FF, false},
+    const float hw = w / 2.0f, hh = h / 2.0f;
+    const std::vector<QuadCase> cases = {
+        {hw, hh, 320.0f, 240.0f, 0xFFFFFFFF, false}, {hw, hh, 100.0f, 20.0f, 0xFFFFFFFF, false},
+        {hw, hh, 600.0f, 470.0f, 0xFFFFFFFF, false}, {hw, hh, 320.0f, 240.0f, 0xFFFFFFFF, true},
+        {hw, hh, -20.0f, 100.0f, 0xFFFFFFFF, true},  {hw, hh, 320.0f, 240.0f, 0x80FFC0FF, false},
     };
-    for (const auto& c : cases) {
-      ResetSpriteQuads();
-      SetQuadColor(g_ScreenQuad, c.color);
-      PlaceQuad(g_ScreenQuad, g_UnitQuad, w / 2.0f, h / 2.0f, c.cx, c.cy);
-      g_Device->SetRenderState(D3DRS_DESTBLEND, c.additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
-      ClearTo(0xFF203040);
-      DrawQuad(g_ScreenQuad, 4);
-      std::vector<std::uint32_t> fast(g_Device->BackBuffer(), g_Device->BackBuffer() + 640 * 480);
-      SpriteQuad turned;
-      for (int i = 0; i < 4; ++i) turned.v[i] = g_ScreenQuad.v[(i + 1) % 4];
-      ClearTo(0xFF203040);
-      g_Device->SetTexture(0, g_Texture[4]);
-      g_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, turned.v, sizeof(SpriteVertex));
-      int differ = 0, drawn = 0;
-      for (int i = 0; i < 640 * 480; ++i) {
-        differ += fast[i] != g_Device->BackBuffer()[i];
-        drawn += fast[i] != 0xFF203040u;
-      }
-      EXPECT_EQ(differ, 0) << c.cx << "," << c.cy << (c.additive ? " additive" : "");
-      EXPECT_GT(drawn, 100);
+    const auto results = DrawAsQuadAndAsTriangles(cases);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      EXPECT_EQ(results[k].differ, 0) << cases[k].cx << "," << cases[k].cy << (cases[k].additive ? " additive" : "");
+      EXPECT_GT(results[k].drawn, 100);
     }
-    g_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   });
 }
 
