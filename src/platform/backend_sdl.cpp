@@ -17,7 +17,10 @@
 
 #include "platform/backend.h"
 #include "platform/scale.h"
+#include "platform/sdl_present.h"
 #include "platform/text_render.h"
+#include "platform/window_readback.h"
+#include "platform/x11_image.h"
 
 namespace plat::backend {
 namespace {
@@ -30,22 +33,31 @@ struct Pad {
   int lastAxis[2] = {0, 0};
 };
 
+// How frames reach the window.
+enum class Path {
+  Surface,  // our scaler into the window's own surface, handed over by SDL
+  Gpu,      // the frame as a texture, scaled by the renderer (vertical sync)
+  Canvas,   // our scaler into a window-sized texture: a renderer without render targets
+  Xlib,     // our scaler, turned into the screen's pixels and put by Xlib
+};
+
 struct Sdl {
   bool videoUp = false;
   bool padsUp = false;
   SDL_Window* window = nullptr;
-  // The accelerated path: a window-sized streaming texture shown with vertical
-  // sync. Without a renderer the frame goes into the window's own surface.
+  Path path = Path::Surface;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* target = nullptr;
+  SDL_Texture* target = nullptr;  // the canvas path's window-sized texture
+  present::GpuScaler gpu;
+  present::XImagePresenter ximage;
   int frameW = 640, frameH = 480;  // the picture the game draws, before scaling
   // The window's drawable size, read again after every size change.
   int winW = 0, winH = 0;
   bool relayout = true;
   scale::Rect place;
   scale::SharpScaler scaler;
-  // The scaled picture where it cannot be written in place: always for the
-  // texture, and for a window surface that is not 32-bit RGB.
+  // The scaled picture where it cannot be written in place: for the canvas
+  // and Xlib paths, and for a window surface that is not 32-bit RGB.
   std::vector<std::uint32_t> canvas;
   bool inPlace = false;
   std::vector<Pad> pads;
@@ -70,6 +82,8 @@ struct Sdl {
       else if (p.joystick)
         SDL_JoystickClose(p.joystick);
     }
+    ximage.Close();
+    gpu.Release();
     if (target) SDL_DestroyTexture(target);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -276,29 +290,46 @@ bool IsSoftwareGl(std::string name) {
   return false;
 }
 
+// Whether our scaler's pixels can be converted to this surface's.
+bool Writable(const SDL_PixelFormat* f) {
+  return f && !SDL_ISPIXELFORMAT_INDEXED(f->format) && f->BytesPerPixel >= 2 && f->format != SDL_PIXELFORMAT_UNKNOWN;
+}
+
 // Reads the window's drawable size and prepares the target of that size,
 // black; the next frame is then scaled and shown whole.
 bool Relayout() {
   auto& s = S();
   int w = 0, h = 0;
-  if (s.renderer) {
-    if (SDL_GetRendererOutputSize(s.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-    if (!s.target || w != s.winW || h != s.winH) {
-      if (s.target) SDL_DestroyTexture(s.target);
-      s.target = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-      if (!s.target) return false;
+  s.inPlace = false;
+  switch (s.path) {
+    case Path::Gpu:
+    case Path::Canvas:
+      if (SDL_GetRendererOutputSize(s.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+      if (s.path == Path::Canvas && (!s.target || w != s.winW || h != s.winH)) {
+        if (s.target) SDL_DestroyTexture(s.target);
+        s.target = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!s.target) return false;
+      }
+      break;
+    case Path::Surface: {
+      SDL_Surface* surf = SDL_GetWindowSurface(s.window);
+      if (!surf || surf->w <= 0 || surf->h <= 0) return false;
+      const SDL_PixelFormat* f = surf->format;
+      if (!Writable(f)) {
+        SDL_SetError("the window's pixel format %s cannot be written", SDL_GetPixelFormatName(f->format));
+        return false;
+      }
+      w = surf->w;
+      h = surf->h;
+      s.inPlace = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u && f->Bmask == 0xFFu;
+      SDL_FillRect(surf, nullptr, SDL_MapRGB(f, 0, 0, 0));
+      break;
     }
-    s.inPlace = false;
-  } else {
-    SDL_Surface* surf = SDL_GetWindowSurface(s.window);
-    if (!surf || surf->w <= 0 || surf->h <= 0) return false;
-    w = surf->w;
-    h = surf->h;
-    const SDL_PixelFormat* f = surf->format;
-    s.inPlace = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u && f->Bmask == 0xFFu;
-    SDL_FillRect(surf, nullptr, SDL_MapRGB(f, 0, 0, 0));
+    case Path::Xlib:
+      if (!s.ximage.WindowSize(w, h)) return false;
+      break;
   }
-  if (s.inPlace)
+  if (s.inPlace || s.path == Path::Gpu)
     std::vector<std::uint32_t>().swap(s.canvas);
   else
     s.canvas.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
@@ -310,12 +341,37 @@ bool Relayout() {
   return true;
 }
 
+// Hands the canvas's changed rectangles to the display.
+bool PutCanvas(SDL_Surface* surf, const SDL_Rect* rects, int n) {
+  auto& s = S();
+  if (s.path == Path::Xlib) {
+    present::PixelRect put[kStrips];
+    for (int i = 0; i < n; ++i) put[i] = present::PixelRect{rects[i].x, rects[i].y, rects[i].w, rects[i].h};
+    return s.ximage.Put(s.canvas.data(), s.winW, s.winH, put, n);
+  }
+  if (surf) return SDL_UpdateWindowSurfaceRects(s.window, rects, n) == 0;
+  for (int i = 0; i < n; ++i)
+    if (SDL_UpdateTexture(s.target, &rects[i],
+                          s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x,
+                          s.winW * 4) != 0)
+      return false;
+  // The texture is the whole window, bars included: nothing to clear.
+  SDL_RenderCopy(s.renderer, s.target, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+  return true;
+}
+
 // Scales the regions of the frame that changed into the target and hands
 // what they cover (the whole window after a relayout) to the display.
 bool ShowRegions(const std::uint32_t* argb, int width, const scale::Region* regions, int count, bool whole) {
   auto& s = S();
-  SDL_Surface* surf = s.renderer ? nullptr : SDL_GetWindowSurface(s.window);
-  if (!s.renderer && !surf) return false;
+  if (s.path == Path::Gpu) {
+    if (!s.gpu.Update(argb, width, regions, count) || !s.gpu.Compose()) return false;
+    SDL_RenderPresent(s.renderer);
+    return true;
+  }
+  SDL_Surface* surf = s.path == Path::Surface ? SDL_GetWindowSurface(s.window) : nullptr;
+  if (s.path == Path::Surface && !surf) return false;
   const bool lock = surf && SDL_MUSTLOCK(surf);
   if (lock && SDL_LockSurface(surf) != 0) return false;
   std::uint32_t* pixels = s.inPlace ? static_cast<std::uint32_t*>(surf->pixels) : s.canvas.data();
@@ -342,16 +398,7 @@ bool ShowRegions(const std::uint32_t* argb, int width, const scale::Region* regi
                            surf->pitch) == 0;
   if (lock) SDL_UnlockSurface(surf);
   if (!ok || n == 0) return ok;
-  if (surf) return SDL_UpdateWindowSurfaceRects(s.window, rects, n) == 0;
-  for (int i = 0; i < n; ++i)
-    if (SDL_UpdateTexture(s.target, &rects[i],
-                          s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x,
-                          s.winW * 4) != 0)
-      return false;
-  // The texture is the whole window, bars included: nothing to clear.
-  SDL_RenderCopy(s.renderer, s.target, nullptr, nullptr);
-  SDL_RenderPresent(s.renderer);
-  return true;
+  return PutCanvas(surf, rects, n);
 }
 
 // What differs from the frame shown, strip by strip: per strip the rows
@@ -428,34 +475,78 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
     accelerated = !gl.empty() && !IsSoftwareGl(gl);
     why = gl.empty() ? "no OpenGL" : "OpenGL renderer is " + gl;
   }
-  if (accelerated) {
-    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!s.renderer) why += std::string("; no accelerated renderer: ") + SDL_GetError();
-  }
-  SDL_RendererInfo info{};
-  if (s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && info.name)
-    std::fprintf(stderr, "present: %s renderer with vertical sync (%s)\n", info.name, why.c_str());
-  else
-    std::fprintf(stderr, "present: software scaler (%s)\n", why.c_str());
-  // Without this SDL backs the window surface with an OpenGL renderer of its
-  // own, the very cost this path is there to avoid.
-  if (!s.renderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   s.frameW = width;
   s.frameH = height;
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
   if (SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11) s.x11 = wm.info.x11.display;
   SDL_ShowCursor(SDL_DISABLE);
-  if (!Relayout()) {
-    std::fprintf(stderr, "yurapone: cannot draw into the window (%s)\n", SDL_GetError());
+  if (accelerated) {
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!s.renderer) why += std::string("; no accelerated renderer: ") + SDL_GetError();
+  }
+  bool up = false;
+  if (!s.renderer) {
+    // Without this SDL backs the window surface with an OpenGL renderer of
+    // its own, the very cost this path is there to avoid.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    s.path = Path::Surface;
+    up = Relayout();
+    if (!up) {
+      // Deep-colour and colour-mapped screens: SDL has no window surface
+      // for them, but a renderer may still draw there.
+      why += std::string("; no window surface: ") + SDL_GetError();
+      s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
+      if (!s.renderer) why += std::string("; no renderer: ") + SDL_GetError();
+    }
+  }
+  if (s.renderer) {
+    s.path = present::GpuScaler::Supports(s.renderer) ? Path::Gpu : Path::Canvas;
+    up = Relayout();
+    if (!up) {
+      why += std::string("; the renderer cannot draw: ") + SDL_GetError();
+      s.gpu.Release();
+      if (s.target) SDL_DestroyTexture(s.target);
+      s.target = nullptr;
+      SDL_DestroyRenderer(s.renderer);
+      s.renderer = nullptr;
+    }
+  }
+  if (!up && s.x11) {
+    std::string fault;
+    s.path = Path::Xlib;
+    // Read again: a renderer that was tried may have made the window anew.
+    up = SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
+         s.ximage.Open(reinterpret_cast<_XDisplay*>(s.x11), wm.info.x11.window, fault) && Relayout();
+    if (!up) why += "; Xlib: " + (fault.empty() ? std::string("the window's size cannot be read") : fault);
+  }
+  if (!up) {
+    std::fprintf(stderr, "yurapone: cannot draw into the window (%s)\n", why.c_str());
     CloseWindow();
     return false;
+  }
+  SDL_RendererInfo info{};
+  const char* name = s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && info.name ? info.name : "?";
+  switch (s.path) {
+    case Path::Gpu:
+      std::fprintf(stderr, "present: %s renderer with vertical sync, the frame scaled there (%s)\n", name,
+                   why.c_str());
+      break;
+    case Path::Canvas:
+      std::fprintf(stderr, "present: %s renderer with vertical sync, our scaler into a window-sized texture (%s)\n",
+                   name, why.c_str());
+      break;
+    case Path::Surface: std::fprintf(stderr, "present: software scaler (%s)\n", why.c_str()); break;
+    case Path::Xlib:
+      std::fprintf(stderr, "present: software scaler through Xlib, %s (%s)\n", s.ximage.Describe().c_str(),
+                   why.c_str());
+      break;
   }
   if (s.renderer) {
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
     SDL_RenderPresent(s.renderer);
-  } else {
+  } else if (s.path == Path::Surface) {
     SDL_UpdateWindowSurface(s.window);
   }
   return true;
@@ -463,6 +554,8 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
 
 void CloseWindow() {
   auto& s = S();
+  s.ximage.Close();
+  s.gpu.Release();
   if (s.target) SDL_DestroyTexture(s.target);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   if (s.window) SDL_DestroyWindow(s.window);
@@ -486,6 +579,12 @@ bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video, 
   // A movie frame of another size fills the same place as the game's frame.
   auto prepare = [&](bool again) {
     if ((s.relayout || again) && !Relayout()) return false;
+    if (s.path == Path::Gpu) {
+      bool fresh = false;
+      if (!s.gpu.Configure(s.renderer, width, height, s.place, fresh)) return false;
+      if (fresh) s.dirty = true;
+      return true;
+    }
     if (!s.scaler.Matches(width, height, s.place.w, s.place.h)) {
       s.scaler.Configure(width, height, s.place.w, s.place.h);
       s.dirty = true;
@@ -524,6 +623,37 @@ bool PresentFrame(const std::uint32_t* argb, int width, int height, bool video, 
   s.shownVideo = video;
   s.dirty = false;
   return true;
+}
+
+bool ReadBackWindow(std::vector<std::uint32_t>& argb, int& width, int& height) {
+  auto& s = S();
+  if (!s.window || s.winW <= 0 || s.winH <= 0 || s.path == Path::Xlib) return false;
+  width = s.winW;
+  height = s.winH;
+  argb.assign(static_cast<std::size_t>(width) * height, 0);
+  if (s.path == Path::Surface) {
+    SDL_Surface* surf = SDL_GetWindowSurface(s.window);
+    return surf && surf->w == width && surf->h == height &&
+           SDL_ConvertPixels(width, height, surf->format->format, surf->pixels, surf->pitch,
+                             SDL_PIXELFORMAT_ARGB8888, argb.data(), width * 4) == 0;
+  }
+  // A presented back buffer is undefined: the picture is drawn again, read,
+  // and shown again as it was.
+  const bool drawn = s.path == Path::Gpu ? s.gpu.Compose() : SDL_RenderCopy(s.renderer, s.target, nullptr, nullptr) == 0;
+  const bool ok = drawn && SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), width * 4) == 0;
+  SDL_RenderPresent(s.renderer);
+  for (auto& p : argb) p |= 0xFF000000u;
+  return ok;
+}
+
+std::string PresentPath() {
+  switch (S().path) {
+    case Path::Gpu: return "gpu";
+    case Path::Canvas: return "canvas";
+    case Path::Surface: return "surface";
+    case Path::Xlib: return "xlib";
+  }
+  return "";
 }
 
 namespace {
@@ -638,6 +768,14 @@ bool PollEvent(Event& out) {
     out.time = SDL_GetTicks();
     switch (e.type) {
       case SDL_QUIT: out.type = EventType::Quit; return true;
+      case SDL_RENDER_TARGETS_RESET: s.dirty = true; break;
+      case SDL_RENDER_DEVICE_RESET:
+        // Every texture is gone: they are made again for the next frame.
+        s.gpu.Release();
+        if (s.target) SDL_DestroyTexture(s.target);
+        s.target = nullptr;
+        s.relayout = true;
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (e.key.repeat) break;

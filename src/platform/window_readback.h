@@ -1,0 +1,19 @@
+// What the real game's window shows, read back for the window checks: the
+// picture as the present path draws it, window-sized, 0xFFRRGGBB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::backend {
+
+// The last frame presented, drawn once more and read from the renderer
+// (SDL_RenderReadPixels) or the window's surface; false on the Xlib path or
+// without a window.
+bool ReadBackWindow(std::vector<std::uint32_t>& argb, int& width, int& height);
+
+// Which way frames go: "gpu", "canvas", "surface" or "xlib".
+std::string PresentPath();
+
+}  // namespace plat::backend

@@ -1,0 +1,233 @@
+#include "platform/x11_image.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat::present {
+namespace {
+
+// Ordered dithering thresholds, 0..15.
+constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// The level of `v` (0..255) among `levels` at threshold `t`: the nearest
+// level below or above, chosen so that an area averages out to `v`.
+int Level(int v, int levels, int t) {
+  if (levels >= 256) return (v * (levels - 1) + 127) / 255;
+  const int level = (v * (levels - 1) * 32 + (2 * t + 1) * 255) / (255 * 32);
+  return std::min(level, levels - 1);
+}
+
+int Bits(unsigned long mask) {
+  int n = 0;
+  for (; mask; mask >>= 1) n += static_cast<int>(mask & 1);
+  return n;
+}
+
+int Shift(unsigned long mask) {
+  int n = 0;
+  if (!mask) return 0;
+  for (; !(mask & 1); mask >>= 1) ++n;
+  return n;
+}
+
+Display* D(_XDisplay* d) { return reinterpret_cast<Display*>(d); }
+XImage* Img(void* p) { return static_cast<XImage*>(p); }
+
+}  // namespace
+
+bool XImagePresenter::Open(_XDisplay* display, unsigned long window, std::string& why) {
+  Close();
+  XWindowAttributes a{};
+  if (!display || !window || !XGetWindowAttributes(D(display), window, &a) || !a.visual) {
+    why = "the window's attributes cannot be read";
+    return false;
+  }
+  Visual* v = a.visual;
+  visual_ = v;
+  depth_ = a.depth;
+  visualClass_ = v->c_class;
+  if (visualClass_ == TrueColor || visualClass_ == DirectColor) {
+    const unsigned long masks[3] = {v->red_mask, v->green_mask, v->blue_mask};
+    for (int c = 0; c < 3; ++c) {
+      levels_[c] = 1 << std::min(16, Bits(masks[c]));
+      shift_[c] = Shift(masks[c]);
+      if (levels_[c] < 2) {
+        why = "the screen's colour masks are empty";
+        return false;
+      }
+    }
+    mapped_ = false;
+  } else {
+    // A colour map: a cube of six levels per channel where it has room,
+    // allocated in the screen's own map (shared with other programs, and
+    // the one shown where no window manager installs maps).
+    mapped_ = true;
+    const int screen = DefaultScreen(D(display));
+    colormap_ = a.colormap;
+    if (v == DefaultVisual(D(display), screen)) {
+      colormap_ = DefaultColormap(D(display), screen);
+      XSetWindowColormap(D(display), window, colormap_);
+    }
+    const int entries = std::max(2, v->map_entries);
+    const int n = entries >= 216 ? 6 : entries >= 27 ? 3 : 2;
+    levels_[0] = levels_[1] = levels_[2] = n;
+    cube_.assign(static_cast<std::size_t>(n) * n * n, ~0ul);
+    for (int i = 0; i < n * n * n; ++i) {
+      XColor c{};
+      c.red = static_cast<unsigned short>(i / (n * n) * 65535 / (n - 1));
+      c.green = static_cast<unsigned short>(i / n % n * 65535 / (n - 1));
+      c.blue = static_cast<unsigned short>(i % n * 65535 / (n - 1));
+      c.flags = DoRed | DoGreen | DoBlue;
+      if (XAllocColor(D(display), colormap_, &c)) {
+        cube_[static_cast<std::size_t>(i)] = c.pixel;
+        allocated_.push_back(c.pixel);
+      }
+    }
+    // Cells the map had no room for take its nearest colour.
+    if (std::count(cube_.begin(), cube_.end(), ~0ul) > 0) {
+      std::vector<XColor> all(static_cast<std::size_t>(entries));
+      for (int i = 0; i < entries; ++i) all[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
+      XQueryColors(D(display), colormap_, all.data(), entries);
+      for (int i = 0; i < n * n * n; ++i) {
+        if (cube_[static_cast<std::size_t>(i)] != ~0ul) continue;
+        const long r = i / (n * n) * 65535 / (n - 1), g = i / n % n * 65535 / (n - 1), b = i % n * 65535 / (n - 1);
+        long long best = -1;
+        for (const auto& c : all) {
+          const long long dr = r - c.red, dg = g - c.green, db = b - c.blue;
+          const long long d = dr * dr * 3 + dg * dg * 4 + db * db * 2;
+          if (best < 0 || d < best) {
+            best = d;
+            cube_[static_cast<std::size_t>(i)] = c.pixel;
+          }
+        }
+      }
+    }
+  }
+  // Where no window manager installs the window's colour map the screen
+  // shows its pixels through another one: mostly black.
+  if (visualClass_ != TrueColor && visualClass_ != StaticGray && visualClass_ != StaticColor) {
+    const Colormap map = mapped_ ? colormap_ : a.colormap;
+    int n = 0;
+    Colormap* installed = XListInstalledColormaps(D(display), window, &n);
+    const bool shown = installed && std::find(installed, installed + n, map) != installed + n;
+    if (installed) XFree(installed);
+    if (!shown) XInstallColormap(D(display), map);
+  }
+    gc_ = XCreateGC(D(display), window, 0, nullptr);
+  if (!gc_) {
+    why = "no graphics context for the window";
+    return false;
+  }
+  display_ = display;
+  window_ = window;
+  return true;
+}
+
+void XImagePresenter::Close() {
+  if (image_) XDestroyImage(Img(image_));
+  image_ = nullptr;
+  imageW_ = imageH_ = 0;
+  if (display_) {
+    if (!allocated_.empty())
+      XFreeColors(D(display_), colormap_, allocated_.data(), static_cast<int>(allocated_.size()), 0);
+    if (gc_) XFreeGC(D(display_), gc_);
+  }
+  allocated_.clear();
+  cube_.clear();
+  gc_ = nullptr;
+  display_ = nullptr;
+  window_ = 0;
+}
+
+bool XImagePresenter::WindowSize(int& w, int& h) const {
+  XWindowAttributes a{};
+  if (!display_ || !XGetWindowAttributes(D(display_), window_, &a)) return false;
+  w = a.width;
+  h = a.height;
+  return w > 0 && h > 0;
+}
+
+std::string XImagePresenter::Describe() const {
+  static const char* const kClasses[] = {"StaticGray", "GrayScale",   "StaticColor",
+                                         "PseudoColor", "TrueColor", "DirectColor"};
+  const char* name = visualClass_ >= 0 && visualClass_ < 6 ? kClasses[visualClass_] : "unknown";
+  return std::string(name) + " " + std::to_string(depth_) + "-bit" + (mapped_ ? ", dithered" : "");
+}
+
+unsigned long XImagePresenter::PixelFor(std::uint32_t argb, int x, int y) const {
+  const int t = kBayer[y & 3][x & 3];
+  const int ch[3] = {static_cast<int>(argb >> 16 & 255), static_cast<int>(argb >> 8 & 255),
+                     static_cast<int>(argb & 255)};
+  int l[3];
+  for (int c = 0; c < 3; ++c) l[c] = Level(ch[c], levels_[c], t);
+  if (mapped_) return cube_[static_cast<std::size_t>((l[0] * levels_[1] + l[1]) * levels_[2] + l[2])];
+  return static_cast<unsigned long>(l[0]) << shift_[0] | static_cast<unsigned long>(l[1]) << shift_[1] |
+         static_cast<unsigned long>(l[2]) << shift_[2];
+}
+
+bool XImagePresenter::Resize(int w, int h) {
+  if (image_ && imageW_ == w && imageH_ == h) return true;
+  if (image_) XDestroyImage(Img(image_));
+  image_ = nullptr;
+  XImage* img = XCreateImage(D(display_), static_cast<Visual*>(visual_), static_cast<unsigned>(depth_), ZPixmap, 0,
+                             nullptr, static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+  if (!img) return false;
+  img->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(img->bytes_per_line), static_cast<std::size_t>(h)));
+  if (!img->data) {
+    XDestroyImage(img);
+    return false;
+  }
+  // The pixels are written in this machine's order; Xlib swaps them for a
+  // server of the other order.
+  const std::uint16_t probe = 1;
+  img->byte_order = *reinterpret_cast<const std::uint8_t*>(&probe) ? LSBFirst : MSBFirst;
+  XInitImage(img);
+  image_ = img;
+  imageW_ = w;
+  imageH_ = h;
+  return true;
+}
+
+bool XImagePresenter::Put(const std::uint32_t* argb, int w, int h, const PixelRect* rects, int count) {
+  if (!display_ || !argb || w <= 0 || h <= 0 || !Resize(w, h)) return false;
+  XImage* img = Img(image_);
+  for (int i = 0; i < count; ++i) {
+    const int x0 = std::max(0, rects[i].x), y0 = std::max(0, rects[i].y);
+    const int x1 = std::min(w, rects[i].x + rects[i].w), y1 = std::min(h, rects[i].y + rects[i].h);
+    if (x1 <= x0 || y1 <= y0) continue;
+    for (int y = y0; y < y1; ++y) {
+      const std::uint32_t* row = argb + static_cast<std::size_t>(y) * w;
+      char* out = img->data + static_cast<std::size_t>(y) * img->bytes_per_line;
+      switch (img->bits_per_pixel) {
+        case 8:
+          for (int x = x0; x < x1; ++x) out[x] = static_cast<char>(PixelFor(row[x], x, y));
+          break;
+        case 16:
+          for (int x = x0; x < x1; ++x) {
+            const auto p = static_cast<std::uint16_t>(PixelFor(row[x], x, y));
+            std::memcpy(out + 2 * x, &p, 2);
+          }
+          break;
+        case 32:
+          for (int x = x0; x < x1; ++x) {
+            const auto p = static_cast<std::uint32_t>(PixelFor(row[x], x, y));
+            std::memcpy(out + 4 * x, &p, 4);
+          }
+          break;
+        default:
+          for (int x = x0; x < x1; ++x) XPutPixel(img, x, y, PixelFor(row[x], x, y));
+          break;
+      }
+    }
+    XPutImage(D(display_), window_, gc_, img, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+              static_cast<unsigned>(y1 - y0));
+  }
+  XFlush(D(display_));
+  return true;
+}
+
+}  // namespace plat::present
