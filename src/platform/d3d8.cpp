@@ -190,19 +190,12 @@ class Device final : public ComObject<IDirect3DDevice8> {
     std::vector<raster::Vertex> fan(v, v + count + 2);
     Key('D');
     Key(texture_ ? texture_->Serial() : std::uint64_t{0});
-    Key(st.blend);
-    Key(st.src);
-    Key(st.dst);
-    Key(st.colorOp);
-    Key(st.alphaOp);
-    Key(st.colorArg1);
-    Key(st.colorArg2);
-    Key(st.alphaArg1);
-    Key(st.alphaArg2);
-    Key(st.depthTest);
-    Key(st.depthWrite);
-    Key(st.depthFunc);
-    Key(st.cull);
+    // The states whole, so that a state added to them is in the key as well.
+    // Their bytes stand for them only while equal states have equal bytes:
+    // no padding, no floats.
+    static_assert(std::has_unique_object_representations_v<raster::States>,
+                  "the still-frame key takes the draw states as their bytes");
+    Key(st);
     Key(count);
     for (const auto& x : fan) Key(x);
     if (texture_) texture_->AddRef();

@@ -16,7 +16,6 @@ struct Reader {
   const unsigned char* data;
   std::size_t size;
   std::size_t pos;
-  bool inImageData = false;
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
@@ -28,10 +27,15 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 
 void OnError(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
 void OnWarning(png_structp, png_const_charp) {}
-// While the rows are read, libpng only warns when the data does not match the
-// header ("Too much image data"): the picture would be garbage, so it fails.
+// Faults of the image data that libpng only warns about (more of it than the
+// header holds, bytes after the compressed stream, a wrong checksum of the
+// stream found after the last row) would give a garbage picture, so they fail;
+// libpng is inside an IDAT chunk for each. A damaged chunk of any other kind,
+// such as a text with a bad CRC after the image data, is skipped whole and
+// costs the picture nothing: it loads.
 void OnReadWarning(png_structp png, png_const_charp message) {
-  if (static_cast<Reader*>(png_get_io_ptr(png))->inImageData) png_error(png, message);
+  constexpr png_uint_32 kImageData = 0x49444154;  // "IDAT"
+  if (png_get_io_chunk_type(png) == kImageData) png_error(png, message);
 }
 
 }  // namespace
@@ -78,7 +82,6 @@ bool DecodePng(const void* data, std::size_t size, int& width, int& height, std:
   pixels.resize(static_cast<std::size_t>(w) * h * 4);
   rows.resize(h);
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * w * 4;
-  reader.inImageData = true;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);

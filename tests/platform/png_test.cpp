@@ -1,6 +1,7 @@
 // The PNG reader: pictures beyond the device's largest texture are refused
 // from their header, before their pixels are allocated, and a picture whose
-// data does not match its header fails instead of loading garbage.
+// image data is damaged or does not match its header fails instead of loading
+// garbage, while a damaged chunk beside whole image data costs nothing.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -35,11 +36,16 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+std::vector<std::uint32_t> Pattern(int width, int height) {
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
+  return argb;
+}
+
 // A picture of the given size in PNG bytes, made by our own writer.
 std::string Png(int width, int height) {
   const std::string path = testing::TempDir() + "yura-png-" + std::to_string(getpid()) + ".png";
-  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height);
-  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
+  const std::vector<std::uint32_t> argb = Pattern(width, height);
   EXPECT_TRUE(plat::image::EncodePngFile(path, width, height, argb.data()));
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -47,13 +53,14 @@ std::string Png(int width, int height) {
   return bytes;
 }
 
-bool Decodes(const std::string& png, int* w = nullptr, int* h = nullptr) {
+bool Decodes(const std::string& png, int* w = nullptr, int* h = nullptr, std::vector<std::uint32_t>* pixels = nullptr) {
   int width = 0, height = 0;
   bool alpha = false;
   std::vector<std::uint32_t> argb;
   const bool ok = plat::image::DecodePng(png.data(), png.size(), width, height, argb, alpha);
   if (w) *w = width;
   if (h) *h = height;
+  if (pixels) *pixels = argb;
   return ok;
 }
 
@@ -113,5 +120,220 @@ INSTANTIATE_TEST_SUITE_P(Headers, PngLies,
                                          Lie{"OneColumnFewer", -1, 0}, Lie{"OneColumnMore", 1, 0},
                                          Lie{"HalfTheColumns", -20, 0}),
                          [](const testing::TestParamInfo<Lie>& info) { return std::string(info.param.name); });
+
+// A picture whose image data is whole loads with its pixels, whatever befalls
+// the chunks around that data; one whose image data is damaged, or holds more
+// or less than the header says, fails. libpng only warns about some faults of
+// either kind (the rows so marked), so which warning it is decides.
+constexpr int kWidth = 5, kHeight = 4;
+
+struct Picture {
+  std::vector<harness::Chunk> written;  // by our writer: IHDR, IDAT..., IEND
+  std::string rows;                     // the image data uncompressed: filter 0, then RGBA
+  std::string Stored() const { return harness::Stored(rows); }
+  // The header, `middle`, the end.
+  std::vector<harness::Chunk> Around(std::vector<harness::Chunk> middle) const {
+    middle.insert(middle.begin(), written.front());
+    middle.push_back(written.back());
+    return middle;
+  }
+  // Our writer's file with `chunk` after its last IDAT.
+  std::vector<harness::Chunk> BeforeEnd(harness::Chunk chunk) const {
+    std::vector<harness::Chunk> chunks = written;
+    chunks.insert(chunks.end() - 1, std::move(chunk));
+    return chunks;
+  }
+};
+
+Picture MakePicture() {
+  Picture p;
+  p.written = harness::Chunks(Png(kWidth, kHeight));
+  const std::vector<std::uint32_t> argb = Pattern(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    p.rows += '\0';
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t c = argb[static_cast<std::size_t>(y) * kWidth + x];
+      for (int shift : {16, 8, 0, 24}) p.rows += static_cast<char>(c >> shift);
+    }
+  }
+  return p;
+}
+
+// The stream of `rows` with the checksum in an IDAT of its own after the rows,
+// so that libpng has every row before it sees the checksum.
+std::vector<harness::Chunk> ChecksumAfterTheRows(const Picture& p, bool damaged) {
+  std::string z = p.Stored();
+  const std::string checksum = z.substr(z.size() - 4);
+  z.resize(z.size() - 4);
+  z[2] = 0;                                 // the block holding the rows is not the last...
+  z += std::string("\x01\0\0\xff\xff", 5);  // ...an empty last block follows
+  return p.Around({{"IDAT", z}, {"IDAT", damaged ? std::string(4, '\x55') : checksum}});
+}
+
+const std::string kText("Comment\0a picture", 17);
+
+struct Fault {
+  const char* name;
+  std::vector<harness::Chunk> (*chunks)(const Picture&);
+  bool loads;
+};
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+const Fault kFaults[] = {
+    {"Whole", [](const Picture& p) { return p.written; }, true},
+    {"StoredImageData",
+     [](const Picture& p) {
+       return p.Around({{"IDAT", p.Stored()}});
+     },
+     true},
+    {"ImageDataOverTwoIdats",
+     [](const Picture& p) {
+       const std::string z = p.Stored();
+       return p.Around({{"IDAT", z.substr(0, 30)}, {"IDAT", z.substr(30)}});
+     },
+     true},
+    {"ChecksumInAnIdatAfterTheRows", [](const Picture& p) { return ChecksumAfterTheRows(p, false); }, true},
+    {"AnEmptyIdatAfterTheImageData",
+     [](const Picture& p) {
+       return p.BeforeEnd({"IDAT", ""});
+     },
+     true},
+    // libpng warns "tEXt: CRC error" (and so on) and skips the chunk.
+    {"TextWithBadCrcAfterTheImageData",
+     [](const Picture& p) {
+       return p.BeforeEnd({"tEXt", kText, true});
+     },
+     true},
+    {"CompressedTextWithBadCrcAfterTheImageData",
+     [](const Picture& p) {
+       return p.BeforeEnd({"zTXt", std::string("Comment\0\0", 9) + harness::Stored("a"), true});
+     },
+     true},
+    {"InternationalTextWithBadCrcAfterTheImageData",
+     [](const Picture& p) {
+       return p.BeforeEnd({"iTXt", std::string("Comment\0\0\0\0\0a", 13), true});
+     },
+     true},
+    {"TimeWithBadCrcAfterTheImageData",
+     [](const Picture& p) {
+       return p.BeforeEnd({"tIME", std::string("\x07\xe8\x01\x01\0\0\0", 7), true});
+     },
+     true},
+    {"PrivateChunkWithBadCrcAfterTheImageData",
+     [](const Picture& p) {
+       return p.BeforeEnd({"prVt", "abc", true});
+     },
+     true},
+    {"TextWithBadCrcBeforeTheImageData",
+     [](const Picture& p) {
+       std::vector<harness::Chunk> chunks = p.written;
+       chunks.insert(chunks.begin() + 1, {"tEXt", kText, true});
+       return chunks;
+     },
+     true},
+    // libpng warns "IEND: invalid".
+    {"AnEndThatCarriesData",
+     [](const Picture& p) {
+       std::vector<harness::Chunk> chunks = p.written;
+       chunks.back().data = "x";
+       return chunks;
+     },
+     true},
+
+    {"IdatWithBadCrc",
+     [](const Picture& p) {
+       return p.Around({{"IDAT", p.Stored(), true}});
+     },
+     false},
+    {"SecondIdatWithBadCrc",
+     [](const Picture& p) {
+       const std::string z = p.Stored();
+       return p.Around({{"IDAT", z.substr(0, 30)}, {"IDAT", z.substr(30), true}});
+     },
+     false},
+    {"EmptyIdatWithBadCrcAfterTheImageData",
+     [](const Picture& p) {
+       return p.BeforeEnd({"IDAT", "", true});
+     },
+     false},
+    {"OneByteTooFew",
+     [](const Picture& p) {
+       return p.Around({{"IDAT", harness::Stored(p.rows.substr(0, p.rows.size() - 1))}});
+     },
+     false},
+    {"OneRowTooFew",
+     [](const Picture& p) {
+       return p.Around({{"IDAT", harness::Stored(p.rows.substr(0, p.rows.size() - 1 - 4 * kWidth))}});
+     },
+     false},
+    {"StreamCutShort",
+     [](const Picture& p) {
+       const std::string z = p.Stored();
+       return p.Around({{"IDAT", z.substr(0, z.size() - 6)}});
+     },
+     false},
+    {"StreamWithWrongChecksum",
+     [](const Picture& p) {
+       std::string z = p.Stored();
+       z.back() ^= 1;
+       return p.Around({{"IDAT", z}});
+     },
+     false},
+    {"APixelByteChanged",
+     [](const Picture& p) {
+       std::string z = p.Stored();
+       z[2 + 5 + 3] ^= 0x40;
+       return p.Around({{"IDAT", z}});
+     },
+     false},
+    {"BadFilterType",
+     [](const Picture& p) {
+       std::string rows = p.rows;
+       rows[1 + 4 * kWidth] = 9;
+       return p.Around({{"IDAT", harness::Stored(rows)}});
+     },
+     false},
+    // libpng only warns about these: "IDAT: Too much image data", "IDAT:
+    // Extra compressed data", "IDAT: incorrect data check".
+    {"OneByteTooMany",
+     [](const Picture& p) {
+       return p.Around({{"IDAT", harness::Stored(p.rows + 'x')}});
+     },
+     false},
+    {"OneRowTooMany",
+     [](const Picture& p) {
+       return p.Around({{"IDAT", harness::Stored(p.rows + p.rows.substr(0, 1 + 4 * kWidth))}});
+     },
+     false},
+    {"BytesAfterTheCompressedStream",
+     [](const Picture& p) {
+       return p.Around({{"IDAT", p.Stored() + "more"}});
+     },
+     false},
+    {"WrongChecksumInAnIdatAfterTheRows", [](const Picture& p) { return ChecksumAfterTheRows(p, true); }, false},
+    {"TooMuchImageDataAndABadTextAfterIt",
+     [](const Picture& p) {
+       return p.Around({{"IDAT", harness::Stored(p.rows + 'x')}, {"tEXt", kText, true}});
+     },
+     false},
+};
+
+class PngFaults : public testing::TestWithParam<Fault> {};
+
+TEST_P(PngFaults, OnlyDamagedImageDataFails) {
+  const Picture picture = MakePicture();
+  ASSERT_EQ(picture.written.size(), 3u);  // IHDR, IDAT, IEND
+  const std::string png = harness::Png(GetParam().chunks(picture));
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> argb;
+  ASSERT_EQ(Decodes(png, &w, &h, &argb), GetParam().loads);
+  if (!GetParam().loads) return;
+  EXPECT_EQ(w, kWidth);
+  EXPECT_EQ(h, kHeight);
+  EXPECT_EQ(argb, Pattern(kWidth, kHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, PngFaults, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 }  // namespace
