@@ -183,10 +183,6 @@ bool EnsureVideo() {
   auto& s = S();
   if (s.videoUp) return true;
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // Where OpenGL is Mesa's software rasteriser (no GPU), its worker threads
-  // cost more than they save for one scaled copy a frame; other drivers
-  // ignore this. A value the user set is kept.
-  setenv("LP_NUM_THREADS", "0", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "yurapone: no display (%s)\n", SDL_GetError());
     return false;
