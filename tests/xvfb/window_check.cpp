@@ -20,6 +20,7 @@
 
 #include "platform/backend.h"
 #include "platform/scale.h"
+#include "platform/window_readback.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -231,5 +232,182 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, WindowFill,
                                            Case{"renderer_4_3", "opengl", 1024, 768},
                                            Case{"renderer_wide", "opengl", 1280, 720}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The picture as the present paths draw it, read back from the window (the
+// renderer's own read-back on the accelerated path), against our sharp
+// scaler's output: the same pixels at whole scales; at other scales every
+// pixel between its source pixel and a neighbour, and every source pixel's
+// solid core within one screen pixel of the scaler's. The window is resized
+// while it runs, through every size.
+namespace look {
+
+// Neighbours differ in every channel, so a blend of two is never one of them.
+std::uint32_t Stripe(int i) {
+  return 0xFF000000u | std::uint32_t(i * 53 % 200 + (i & 1) * 55) << 16 | std::uint32_t(i * 97 % 180 + (i & 1) * 70)
+                                                                             << 8 |
+         std::uint32_t((i & 1) ? 225 : 25);
+}
+
+enum class Kind { Pixels, Columns, Rows };
+
+std::vector<std::uint32_t> Frame(Kind kind) {
+  std::vector<std::uint32_t> f(kW * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      f[y * kW + x] = kind == Kind::Columns ? Stripe(x)
+                      : kind == Kind::Rows  ? Stripe(y)
+                                            : Stripe(x * 7 + y * 13) ^ std::uint32_t(x * y & 0x3F);
+  return f;
+}
+
+// Our scaler's picture of `frame` in a window of w x h.
+std::vector<std::uint32_t> Scaled(const std::vector<std::uint32_t>& frame, int w, int h) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h, 0xFF000000u);
+  const Rect place = plat::scale::Fit(kW, kH, w, h);
+  plat::scale::SharpScaler scaler;
+  scaler.Configure(kW, kH, place.w, place.h);
+  int first = 0, last = 0;
+  scaler.Scale(frame.data(), kW, 0, kH - 1, out.data() + place.y * w + place.x, w, first, last);
+  return out;
+}
+
+std::string Hex(std::uint32_t c) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%06X", c & 0xFFFFFFu);
+  return b;
+}
+
+bool Between(std::uint32_t v, std::uint32_t a, std::uint32_t b) {
+  for (int sh = 0; sh < 24; sh += 8) {
+    const int x = int(v >> sh & 255), p = int(a >> sh & 255), q = int(b >> sh & 255);
+    if (x < std::min(p, q) - 1 || x > std::max(p, q) + 1) return false;
+  }
+  return true;
+}
+
+// Along one axis of a stripe frame: `line(d)` is the screen pixel d of the
+// picture (0 .. dst-1) across the stripes.
+template <typename Line>
+std::string CheckAxis(int src, int dst, Line line) {
+  for (int d = 0; d < dst; ++d) {
+    const int own = std::min(src - 1, static_cast<int>((2LL * d + 1) * src / (2LL * dst)));
+    const std::uint32_t v = line(d);
+    const bool ok = Between(v, Stripe(own), Stripe(std::max(0, own - 1))) ||
+                    Between(v, Stripe(own), Stripe(std::min(src - 1, own + 1)));
+    if (!ok) return "pixel " + std::to_string(d) + " is " + Hex(v) + ", not between source " + std::to_string(own) +
+                    " and a neighbour";
+  }
+  if (dst < src) return "";
+  // Solid cores: where the screen shows a source pixel exactly.
+  const auto map = plat::scale::MapAxis(src, dst);
+  std::vector<int> first(src, -1), last(src, -1), want0(src, -1), want1(src, -1);
+  for (int d = 0; d < dst; ++d) {
+    if (map.a[d] == map.b[d]) {
+      if (want0[map.a[d]] < 0) want0[map.a[d]] = d;
+      want1[map.a[d]] = d;
+    }
+    const std::uint32_t v = line(d);
+    const int own = std::min(src - 1, static_cast<int>((2LL * d + 1) * src / (2LL * dst)));
+    for (int k = std::max(0, own - 1); k <= std::min(src - 1, own + 1); ++k)
+      if (v == Stripe(k)) {
+        if (first[k] < 0) first[k] = d;
+        last[k] = d;
+      }
+  }
+  // Edges fall between screen pixels as the scaler places them: blended
+  // pixels, not a nearest pick that moves edges by a whole pixel.
+  int blended = 0, wanted = 0;
+  for (int d = 0; d < dst; ++d) {
+    wanted += map.a[d] != map.b[d];
+    const std::uint32_t v = line(d);
+    const int own = std::min(src - 1, static_cast<int>((2LL * d + 1) * src / (2LL * dst)));
+    bool pure = false;
+    for (int k = std::max(0, own - 1); k <= std::min(src - 1, own + 1); ++k) pure = pure || v == Stripe(k);
+    blended += !pure;
+  }
+  if (blended < wanted / 2)
+    return std::to_string(blended) + " blended pixels where the scaler has " + std::to_string(wanted);
+  for (int k = 0; k < src; ++k)
+    if (first[k] < 0 || std::abs(first[k] - want0[k]) > 1 || std::abs(last[k] - want1[k]) > 1)
+      return "source " + std::to_string(k) + "'s core is " + std::to_string(first[k]) + ".." +
+             std::to_string(last[k]) + ", the scaler's " + std::to_string(want0[k]) + ".." + std::to_string(want1[k]);
+  return "";
+}
+
+}  // namespace look
+
+class ReadBack : public BareX, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // Presents `frame` until the window reads back at w x h (a resize takes a
+  // few events to arrive), then returns what it shows.
+  std::vector<std::uint32_t> Show(const std::vector<std::uint32_t>& frame, int w, int h) {
+    std::vector<std::uint32_t> got;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      plat::backend::Event e;
+      while (plat::backend::PollEvent(e)) {
+      }
+      EXPECT_TRUE(plat::backend::PresentFrame(frame.data(), kW, kH, false));
+      int gw = 0, gh = 0;
+      if (plat::backend::ReadBackWindow(got, gw, gh) && gw == w && gh == h) return got;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the window never read back at " << w << "x" << h;
+    return {};
+  }
+};
+
+TEST_P(ReadBack, LooksLikeOurScalerAtEverySize) {
+  StartX(1440, 1080);
+  if (HasFatalFailure() || IsSkipped()) return;
+  setenv("SDL_RENDER_DRIVER", GetParam(), 1);
+  ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
+  const std::string want = std::string(GetParam()) == "software" ? "surface" : "gpu";
+  ASSERT_EQ(plat::backend::PresentPath(), want);
+  struct Size {
+    int w, h;
+  };
+  // 2.25, 2, 1.5, 1 and 3 times along one axis; the window starts at the
+  // screen's size and is then resized by someone else, as a desktop does.
+  for (const Size size : {Size{1440, 1080}, Size{1280, 960}, Size{960, 720}, Size{640, 480}, Size{1920, 1440}}) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    if (size.w != 1440) {
+      const Window w = GameWindow();
+      ASSERT_NE(w, 0u);
+      XMoveResizeWindow(x_, w, 0, 0, static_cast<unsigned>(size.w), static_cast<unsigned>(size.h));
+      XSync(x_, False);
+    }
+    const Rect place = plat::scale::Fit(kW, kH, size.w, size.h);
+    const bool whole = place.w % kW == 0 && place.h % kH == 0;
+    for (const auto kind : {look::Kind::Pixels, look::Kind::Columns, look::Kind::Rows}) {
+      const auto frame = look::Frame(kind);
+      const auto got = Show(frame, size.w, size.h);
+      ASSERT_FALSE(got.empty());
+      const auto ours = look::Scaled(frame, size.w, size.h);
+      if (whole) {
+        for (std::size_t i = 0; i < got.size(); ++i)
+          ASSERT_EQ(look::Hex(got[i]), look::Hex(ours[i]))
+              << "at " << i % size.w << "," << i / size.w << " (a whole scale draws our scaler's pixels)";
+        continue;
+      }
+      // Black bars, then each axis through the middle of the other one.
+      for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x) {
+          const bool bar = x < place.x || x >= place.x + place.w || y < place.y || y >= place.y + place.h;
+          ASSERT_TRUE(!bar || got[y * size.w + x] == 0xFF000000u) << "bar at " << x << "," << y;
+        }
+      std::string why;
+      if (kind == look::Kind::Columns)
+        for (int y = place.y; y < place.y + place.h && why.empty(); y += 37)
+          why = look::CheckAxis(kW, place.w, [&](int d) { return got[y * size.w + place.x + d]; });
+      if (kind == look::Kind::Rows)
+        for (int x = place.x; x < place.x + place.w && why.empty(); x += 41)
+          why = look::CheckAxis(kH, place.h, [&](int d) { return got[(place.y + d) * size.w + x]; });
+      EXPECT_EQ(why, "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, ReadBack, ::testing::Values("opengl", "software"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
