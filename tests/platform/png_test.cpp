@@ -16,6 +16,7 @@
 
 #include "platform/image.h"
 #include "support/png_edit.h"
+#include "support/scratch.h"
 
 namespace {
 std::atomic<std::size_t> g_largestNew{0};
@@ -37,7 +38,7 @@ namespace {
 
 // A picture of the given size in PNG bytes, made by our own writer.
 std::string Png(int width, int height) {
-  const std::string path = testing::TempDir() + "yura-png-" + std::to_string(getpid()) + ".png";
+  const std::string path = scratch::Path("picture.png");
   std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height);
   for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
   EXPECT_TRUE(plat::image::EncodePngFile(path, width, height, argb.data()));
