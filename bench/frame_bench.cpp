@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "shell/shell.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ struct Game {
     const int sizes[3][2] = {{640, 480}, {64, 64}, {64, 64}};
     for (int i = 0; i < 3; ++i) {
       auto px = Picture(sizes[i][0], sizes[i][1], i);
-      std::string path = "/tmp/yura-bench-" + std::to_string(i) + ".png";
+      std::string path = scratch::Path("picture-" + std::to_string(i) + ".png");
       plat::headless::Frame f{sizes[i][0], sizes[i][1], px};
       plat::headless::SavePng(f, path);
       D3DXCreateTextureFromFileA(device, path.c_str(), &textures[i]);

@@ -21,9 +21,9 @@ if [ -z "$cxx" ] || [ -z "$cc" ]; then
   exit 0
 fi
 probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/p.cpp"
 if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
-  rm -rf "$probe"
   echo "fuzz: skipped, clang has no libFuzzer runtime (apt-get install libclang-rt-14-dev)"
   exit 0
 fi
@@ -71,13 +71,14 @@ run() {
   local args=(-max_total_time="$seconds" -runs="$runs" -print_final_stats=1 -timeout=20 -rss_limit_mb=3072
               -artifact_prefix="$build/findings/$t-" -close_fd_mask=3)
   [ "$(maxlen "$t")" != 0 ] && args+=(-max_len="$(maxlen "$t")")
-  (cd "$build" && ASAN_OPTIONS=detect_leaks=1 \
+  # Files the targets write for their loaders stay in the build, also after a crash.
+  (cd "$build" && TMPDIR=$build/tmp ASAN_OPTIONS=detect_leaks=1 \
      LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0 \
      "./$t" "${args[@]}" "$corpus" "$build/seeds/$t") >"$log" 2>&1
 }
 
 # The targets run side by side, each on one core.
-mkdir -p "$build/findings" "$build/logs"
+mkdir -p "$build/findings" "$build/logs" "$build/tmp"
 declare -A pids
 for t in $targets; do
   seed "$t"

@@ -10,6 +10,8 @@
 #define YURA_HAVE_AVX2_PATH 1
 #endif
 
+#include "platform/cpu.h"
+
 namespace plat::raster {
 namespace {
 
@@ -285,16 +287,12 @@ __attribute__((target("avx2"))) int BlendSpanAvx2(std::uint32_t* dst, const std:
   return i;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, SpanMode mode, const int mod[4], bool modulate) {
   int i = 0;
 #if defined(YURA_HAVE_AVX2_PATH)
-  if (HasAvx2()) i = BlendSpanAvx2(dst, src, n, mode, mod, modulate);
+  if (cpu::UseAvx2()) i = BlendSpanAvx2(dst, src, n, mode, mod, modulate);
 #endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();

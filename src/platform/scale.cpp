@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cpu.h"
+
 namespace plat::scale {
 namespace {
 
 // The rounded-up mean of two pixels, byte by byte (what _mm256_avg_epu8
 // gives), so a blend of two equal pixels is that pixel exactly.
 inline std::uint32_t Mean(std::uint32_t p, std::uint32_t q) { return (p | q) - (((p ^ q) >> 1) & 0x7F7F7F7Fu); }
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 void MeanRowScalar(const std::uint32_t* p, const std::uint32_t* q, std::uint32_t* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = Mean(p[i], q[i]);
@@ -161,7 +158,7 @@ void SharpScaler::Scale(const std::uint32_t* src, int srcPitch, const Region* re
                         int dstPitch, Rect* written) const {
   for (int i = 0; i < count; ++i) written[i] = Rect{};
   if (!src || !dst || dstW_ <= 0 || dstH_ <= 0 || srcW_ <= 0 || srcH_ <= 0) return;
-  const bool avx2 = HasAvx2();
+  const bool avx2 = cpu::UseAvx2();
   auto row = [&](int y) { return dst + static_cast<std::size_t>(y) * dstPitch; };
   for (int i = 0; i < count; ++i) {
     const Region& r = regions[i];

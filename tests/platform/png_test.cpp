@@ -17,6 +17,7 @@
 
 #include "platform/image.h"
 #include "support/png_edit.h"
+#include "support/scratch.h"
 
 namespace {
 std::atomic<std::size_t> g_largestNew{0};
@@ -44,7 +45,7 @@ std::vector<std::uint32_t> Pattern(int width, int height) {
 
 // A picture of the given size in PNG bytes, made by our own writer.
 std::string Png(int width, int height) {
-  const std::string path = testing::TempDir() + "yura-png-" + std::to_string(getpid()) + ".png";
+  const std::string path = scratch::Path("picture.png");
   const std::vector<std::uint32_t> argb = Pattern(width, height);
   EXPECT_TRUE(plat::image::EncodePngFile(path, width, height, argb.data()));
   std::ifstream in(path, std::ios::binary);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/cpu.h"
 
 namespace {
 
@@ -222,6 +225,30 @@ TEST(SharpScale, FitKeepsTheAspectAndCentres) {
   }
   const Rect none = Fit(kW, kH, 0, 0);
   EXPECT_EQ(none.w * none.h, 0);
+}
+
+// YURA_NO_AVX2 (read once, before the first picture) makes the scaler and the
+// rasteriser take their paths for processors without AVX2, so that the tests
+// run them on any machine; "0" leaves the choice to the processor. Each row
+// runs in a fresh process, which has not asked yet.
+TEST(NoAvx2, TheVariableForcesThePathsWithoutAvx2) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const bool has = __builtin_cpu_supports("avx2");
+  const struct {
+    const char* value;  // nullptr: not set
+    bool use;
+  } cases[] = {{nullptr, has}, {"0", has}, {"", has}, {"1", false}};
+  for (const auto& c : cases)
+    EXPECT_EXIT(
+        {
+          if (c.value)
+            setenv("YURA_NO_AVX2", c.value, 1);
+          else
+            unsetenv("YURA_NO_AVX2");
+          std::exit(plat::cpu::UseAvx2() == c.use ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << (c.value ? c.value : "not set");
 }
 
 }  // namespace

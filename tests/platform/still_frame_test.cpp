@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/raster.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -46,9 +46,7 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string Fixture(const std::string& name, std::uint32_t argb) {
-  const auto dir = std::filesystem::temp_directory_path() / ("yura-still-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / name).string();
+  const std::string path = scratch::Path(name);
   const std::vector<std::uint32_t> px(32 * 32, argb);
   EXPECT_TRUE(plat::image::EncodePngFile(path, 32, 32, px.data()));
   return path;

@@ -23,6 +23,7 @@ extern "C" {
 #include "platform/dshow.h"
 #include "platform/headless.h"
 #include "platform/video.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -108,14 +109,9 @@ std::vector<WCHAR> Wide(const std::string& s) {
 class MovieFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("yura-video-test-" + std::to_string(::getpid()));
+    dir_ = scratch::Dir();
     av_log_set_level(AV_LOG_ERROR);  // the muxer chats about buffer sizes
-    fs::create_directories(dir_);
     ASSERT_TRUE(WriteFixtureMovie(Path("movie.mpg"), 20, 25));
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   void SetUp() override {
     headless::Reset();

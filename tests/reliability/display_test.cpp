@@ -3,9 +3,7 @@
 // as a closed window does. Skipped where Xvfb is not installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "support/game_harness.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -31,34 +30,13 @@ std::int64_t NowMs() {
 }
 void SleepFor(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start);
-    candidate += '/';
-    candidate += name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-// A child process with its standard error (and, for Xvfb, the display number
-// it reports once ready) read through pipes.
+// A child process with its standard error read through a pipe.
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
-        bool reportsDisplay) {
-    int err[2], ready[2] = {-1, -1};
-    if (pipe2(err, O_CLOEXEC) != 0 || (reportsDisplay && pipe2(ready, O_CLOEXEC) != 0)) return;
+  Child(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env) {
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> args = argv;
-    if (reportsDisplay) {
-      args.push_back("-displayfd");
-      args.push_back("3");
-    }
     pid_ = fork();
     if (pid_ == 0) {
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
@@ -66,7 +44,6 @@ class Child {
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
-      if (reportsDisplay) dup2(ready[1], 3);
       for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> cargs;
       for (auto& a : args) cargs.push_back(a.data());
@@ -77,10 +54,6 @@ class Child {
     close(err[1]);
     err_ = err[0];
     fcntl(err_, F_SETFL, O_NONBLOCK);
-    if (reportsDisplay) {
-      close(ready[1]);
-      ready_ = ready[0];
-    }
   }
   ~Child() {
     if (pid_ > 0 && !exited_) {
@@ -88,7 +61,6 @@ class Child {
       waitpid(pid_, nullptr, 0);
     }
     if (err_ >= 0) close(err_);
-    if (ready_ >= 0) close(ready_);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -96,25 +68,6 @@ class Child {
   bool Started() const { return pid_ > 0; }
   void Signal(int sig) const { kill(pid_, sig); }
   pid_t Pid() const { return pid_; }
-
-  // The display number Xvfb reports once it takes connections, or -1 when
-  // it ends first (the display was taken) or takes too long.
-  int WaitForDisplay() {
-    std::string got;
-    const std::int64_t deadline = NowMs() + 15000;
-    while (NowMs() < deadline) {
-      pollfd p{ready_, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) {
-        char buf[32];
-        const ssize_t n = read(ready_, buf, sizeof buf);
-        if (n <= 0) return -1;
-        got.append(buf, static_cast<std::size_t>(n));
-        if (got.find('\n') != std::string::npos) return std::atoi(got.c_str());
-      }
-      if (Ended()) return -1;
-    }
-    return -1;
-  }
 
   // Reads what the child wrote to standard error so far.
   const std::string& Stderr() {
@@ -153,7 +106,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
-  int err_ = -1, ready_ = -1;
+  int err_ = -1;
   bool exited_ = false;
   int status_ = 0;
   std::string stderr_;
@@ -162,54 +115,35 @@ class Child {
 class RealDisplay : public testing::Test {
  protected:
   void SetUp() override {
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (xserver::Program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     // A free display from a range of our own, so a desktop's :0 is never touched.
-    for (int n = 51; n < 100 && display_ < 0; ++n) {
-      std::string name = ":", lock = "/tmp/.X";
-      name += std::to_string(n);
-      lock += std::to_string(n);
-      lock += "-lock";
-      struct stat st;
-      if (stat(lock.c_str(), &st) == 0) continue;
-      server_ = std::make_unique<Child>(
-          std::vector<std::string>{xvfb, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "",
-          std::vector<std::string>{}, true);
-      if (server_->Started()) display_ = server_->WaitForDisplay();
-      if (display_ < 0) server_.reset();
-    }
-    ASSERT_GE(display_, 0) << "no Xvfb display could be started";
+    server_ = xserver::Start(51, 99, {"-screen", "0", "1024x768x24"});
+    ASSERT_GE(server_.display, 0) << "no Xvfb display could be started";
+  }
+  // The game first: a server that goes first would end it with an error.
+  void TearDown() override {
+    game_.reset();
+    xserver::Stop(server_);
   }
 
   // Starts the real game on the display, in the generated data, and waits
   // until its device stands (its first debugger note) and frames have run.
   void StartGame() {
-    std::vector<std::string> env = {"DISPLAY=:" + std::to_string(display_), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
+    std::vector<std::string> env = {"DISPLAY=" + server_.Name(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
                                     "SDL_AUDIODRIVER=dummy"};
     // In the sanitizer build: what the desktop's libraries under SDL keep
     // (D-Bus, a GL driver unloaded before exit) is not ours to report; the
     // headless suite checks the game's own memory.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    game_ = std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, harness::DataDir(), env, false);
+    game_ = std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, harness::DataDir(), env);
     ASSERT_TRUE(game_->Started());
     ASSERT_TRUE(game_->WaitForStderr(harness::Utf8("ハード"), 20000)) << game_->Stderr();
     SleepFor(500);
     ASSERT_FALSE(game_->Ended()) << game_->Stderr();
   }
 
-  // A killed server leaves its lock file and socket behind.
-  void RemoveServerFiles() const {
-    std::string lock = "/tmp/.X", socket = "/tmp/.X11-unix/X";
-    lock += std::to_string(display_);
-    lock += "-lock";
-    socket += std::to_string(display_);
-    unlink(lock.c_str());
-    unlink(socket.c_str());
-  }
-
-  int display_ = -1;
-  std::unique_ptr<Child> server_;
+  xserver::Server server_;
   std::unique_ptr<Child> game_;
 };
 
@@ -217,10 +151,8 @@ TEST_F(RealDisplay, LosingTheDisplayEndsTheGameAtOnceWithOneLine) {
   StartGame();
   // The server vanishes at once, as a crashed or killed one does; the time
   // counts from when it is gone.
-  server_->Signal(SIGKILL);
-  ASSERT_TRUE(server_->WaitForEnd(5000));
+  xserver::Kill(server_);
   const std::int64_t gone = NowMs();
-  RemoveServerFiles();
   // Given the time a loaded machine may take, and then ended by force, so a
   // hang fails the test instead of stalling the suite.
   const bool ended = game_->WaitForEnd(5000);

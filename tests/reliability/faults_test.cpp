@@ -18,6 +18,7 @@
 #include "shell/input.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 
 extern int g_TitleCursor;
 
@@ -262,10 +263,10 @@ TEST(Face, AMissingFaceIsSubstitutedAndDraws) {
 // configuration once.
 TEST(FaceDeathTest, NoFaceAtAllEndsStartUpWithoutAFrame) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string conf = testing::TempDir() + "yura-no-fonts.conf";
+  const std::string conf = scratch::Path("no-fonts.conf");
   std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                          "<fontconfig><cachedir>"
-                      << testing::TempDir() << "yura-no-fonts-cache</cachedir></fontconfig>\n";
+                      << scratch::Path("no-fonts-cache") << "</cachedir></fontconfig>\n";
   EXPECT_EXIT(
       {
         setenv("FONTCONFIG_FILE", conf.c_str(), 1);

@@ -10,6 +10,7 @@
 
 #include "shell/shell.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 
 namespace reliability {
 
@@ -25,7 +26,7 @@ inline harness::RunResult RunGameIn(const std::string& dir, const harness::RunOp
 class DataCopy {
  public:
   explicit DataCopy(const std::string& name = "data") {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("yura-" + name + "-XXXXXX")).string();
+    std::string pattern = scratch::Path(name + "-XXXXXX");
     if (!mkdtemp(pattern.data())) return;
     dir_ = pattern;
     std::filesystem::copy(harness::DataDir(), dir_, std::filesystem::copy_options::recursive);

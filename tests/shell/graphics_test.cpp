@@ -2,10 +2,7 @@
 // exercised on the real device of a running (headless) game.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "platform/image.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -29,15 +27,8 @@ harness::RunResult WithDevice(const std::function<void()>& body) {
 
 std::uint32_t BackPixel(int x, int y) { return g_Device->BackBuffer()[y * 640 + x]; }
 
-// One directory per test process: test processes run side by side.
-std::filesystem::path FixtureDir() {
-  return std::filesystem::temp_directory_path() / ("yura-graphics-test-" + std::to_string(getpid()));
-}
-
 std::string Fixture(const std::string& name, int w, int h, const std::vector<std::uint32_t>& argb) {
-  auto dir = FixtureDir();
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / name).string();
+  std::string path = scratch::Path(name);
   EXPECT_TRUE(plat::image::EncodePngFile(path, w, h, argb.data()));
   return path;
 }
@@ -110,9 +101,7 @@ TEST(Textures, AnAbsurdlyLargeHeaderIsRefusedWithoutAllocatingIt) {
   // A valid PNG signature and IHDR chunk claiming 100000 x 100000 pixels.
   const unsigned char header[] = {0x89, 'P',  'N',  'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
                                   1,    0x86, 0xA0, 0,   1,    0x86, 0xA0, 8,    6, 0, 0, 0,  0x9A, 0x3B, 0x7C, 0x63};
-  auto dir = FixtureDir();
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / "huge.png").string();
+  std::string path = scratch::Path("huge.png");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(header, 1, sizeof header, f);
   std::fclose(f);
@@ -123,8 +112,6 @@ TEST(Textures, AnAbsurdlyLargeHeaderIsRefusedWithoutAllocatingIt) {
 }
 
 TEST(Textures, CorruptPicturesFailCleanly) {
-  auto dir = FixtureDir();
-  std::filesystem::create_directories(dir);
   std::string good = Fixture("good.png", 8, 8, std::vector<std::uint32_t>(64, 0xFF336699));
   std::string bytes;
   {
@@ -141,7 +128,7 @@ TEST(Textures, CorruptPicturesFailCleanly) {
   auto r = WithDevice([&] {
     int i = 0;
     for (const auto& v : variants) {
-      std::string path = (dir / ("bad" + std::to_string(i++) + ".png")).string();
+      std::string path = scratch::Path("bad" + std::to_string(i++) + ".png");
       std::FILE* f = std::fopen(path.c_str(), "wb");
       std::fwrite(v.data(), 1, v.size(), f);
       std::fclose(f);

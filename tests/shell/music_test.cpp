@@ -22,6 +22,7 @@
 #include "platform/headless.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -113,9 +114,9 @@ class Music : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = fs::current_path();
-    char tmpl[] = "/tmp/music_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    std::string pattern = scratch::Path("music-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     Write(dir_ / "music/organ.mid", OrganMidi());
     Write(dir_ / "music/quarter.wav", LevelWav(0.1, 8192));  // 0.25 for 0.1 s
     // Effects at the level of the game's own (a sixteenth, -24 dBFS), which

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "platform/backend.h"
 #include "platform/scale.h"
 #include "platform/window_readback.h"
+#include "support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -57,71 +57,26 @@ std::vector<std::uint32_t> TestFrame() {
   return f;
 }
 
-bool OnPath(const char* tool) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  for (std::size_t at = 0; at <= p.size();) {
-    std::size_t end = p.find(':', at);
-    if (end == std::string::npos) end = p.size();
-    if (access((p.substr(at, end - at) + "/" + tool).c_str(), X_OK) == 0) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
 class BareX : public ::testing::Test {
  protected:
   // Starts Xvfb at w x h on the first free display of the range; it ends by
   // itself when the last client (this process) lets go.
   void StartX(int w, int h) {
-    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (xserver::Program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     // SDL keeps its first display for the life of the process.
     static bool ran = false;
     if (ran) GTEST_SKIP() << "one test per process (as ctest runs them)";
     ran = true;
     int first = 31, last = 39;
     if (const char* range = std::getenv("YURA_XVFB_DISPLAYS")) std::sscanf(range, "%d-%d", &first, &last);
-    char screen[32], name[16], xlock[64], ourLock[64];
+    char screen[32];
     std::snprintf(screen, sizeof screen, "%dx%dx24", w, h);
-    for (int n = first; n <= last && !x_; ++n) {
-      std::snprintf(name, sizeof name, ":%d", n);
-      std::snprintf(xlock, sizeof xlock, "/tmp/.X%d-lock", n);
-      std::snprintf(ourLock, sizeof ourLock, "/tmp/yura-window-check-%d.lock", n);
-      if (access(xlock, F_OK) == 0) continue;  // in use
-      // Tests run in parallel: a lock of our own keeps two from starting the
-      // same display (held until this process ends).
-      const int lock = open(ourLock, O_CREAT | O_RDWR, 0666);
-      if (lock < 0) continue;
-      if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        close(lock);
-        continue;
-      }
-      const pid_t pid = fork();
-      if (pid == 0) {
-        std::freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-terminate",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 100 && !x_; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) break;  // the display is taken: try the next
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        x_ = XOpenDisplay(name);
-      }
-      if (x_ && (DisplayWidth(x_, 0) != w || DisplayHeight(x_, 0) != h)) {  // someone else's server
-        XCloseDisplay(x_);
-        x_ = nullptr;
-      }
-      if (x_) {
-        xvfb_ = pid;
-        setenv("DISPLAY", name, 1);
-      } else {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        close(lock);
-      }
-    }
-    ASSERT_NE(x_, nullptr) << "no display free in " << first << "-" << last;
+    xvfb_ = xserver::Start(first, last, {"-screen", "0", screen, "-terminate"});
+    ASSERT_GE(xvfb_.display, 0) << "no display free in " << first << "-" << last;
+    x_ = XOpenDisplay(xvfb_.Name().c_str());
+    if (!x_) xserver::Stop(xvfb_);  // without a client it would never end
+    ASSERT_NE(x_, nullptr) << "cannot open " << xvfb_.Name();
+    setenv("DISPLAY", xvfb_.Name().c_str(), 1);
   }
 
   void TearDown() override {
@@ -192,7 +147,7 @@ class BareX : public ::testing::Test {
   }
 
   Display* x_ = nullptr;
-  pid_t xvfb_ = -1;
+  xserver::Server xvfb_;
 };
 
 struct Case {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "midi.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -334,9 +335,7 @@ TEST(GameData, TheCreditsEndOnTheLastScreen) {
 
 TEST(GameData, OutputIsTheSameOnEveryRun) {
   namespace fs = std::filesystem;
-  // Per process: two builds may run their tests at once.
-  fs::path dir = fs::temp_directory_path() / ("assetgen_again_" + std::to_string(getpid()));
-  fs::remove_all(dir);
+  const fs::path dir = scratch::Path("again");
   std::string cmd = std::string(ASSETGEN_EXE) + " " + dir.string() + " > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   int files = 0;
@@ -347,7 +346,6 @@ TEST(GameData, OutputIsTheSameOnEveryRun) {
     files++;
   }
   EXPECT_GE(files, 70);
-  fs::remove_all(dir);
 }
 
 }  // namespace
