@@ -61,7 +61,7 @@ class BareX : public ::testing::Test {
  protected:
   // Starts Xvfb at w x h on the first free display of the range; it ends by
   // itself when the last client (this process) lets go.
-  void StartX(int w, int h) {
+  void StartX(int w, int h, int depth = 24) {
     if (xserver::Program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     // SDL keeps its first display for the life of the process.
     static bool ran = false;
@@ -70,7 +70,7 @@ class BareX : public ::testing::Test {
     int first = 31, last = 39;
     if (const char* range = std::getenv("YURA_XVFB_DISPLAYS")) std::sscanf(range, "%d-%d", &first, &last);
     char screen[32];
-    std::snprintf(screen, sizeof screen, "%dx%dx24", w, h);
+    std::snprintf(screen, sizeof screen, "%dx%dx%d", w, h, depth);
     xvfb_ = xserver::Start(first, last, {"-screen", "0", screen, "-terminate"});
     ASSERT_GE(xvfb_.display, 0) << "no display free in " << first << "-" << last;
     x_ = XOpenDisplay(xvfb_.Name().c_str());
@@ -86,7 +86,57 @@ class BareX : public ::testing::Test {
     // The X server goes when SDL, its last client, lets go as the process ends.
   }
 
-  std::uint32_t Pixel(XImage* img, int x, int y) { return 0xFF000000u | std::uint32_t(XGetPixel(img, x, y)); }
+  // Reads the screen's pixel values as colours, through the game window's
+  // visual: its masks, or its colour map where the screen maps colours.
+  void LearnVisual() {
+    XWindowAttributes a{};
+    const Window w = GameWindow();
+    if (!w || !XGetWindowAttributes(x_, w, &a) || !a.visual) return;
+    const int c = a.visual->c_class;
+    mapped_ = c != TrueColor && c != DirectColor;
+    masks_[0] = a.visual->red_mask;
+    masks_[1] = a.visual->green_mask;
+    masks_[2] = a.visual->blue_mask;
+    if (!mapped_) return;
+    std::vector<XColor> all(static_cast<std::size_t>(a.visual->map_entries));
+    for (std::size_t i = 0; i < all.size(); ++i) all[i].pixel = i;
+    XQueryColors(x_, a.colormap, all.data(), static_cast<int>(all.size()));
+    colours_.clear();
+    for (const auto& x : all)
+      colours_.push_back(0xFF000000u | std::uint32_t(x.red >> 8) << 16 | std::uint32_t(x.green >> 8) << 8 | (x.blue >> 8));
+  }
+
+  std::uint32_t Pixel(XImage* img, int x, int y) {
+    const unsigned long p = XGetPixel(img, x, y);
+    if (mapped_) return p < colours_.size() ? colours_[p] : 0;
+    std::uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      unsigned long m = masks_[c], v = p & m;
+      if (!m) continue;
+      while (!(m & 1)) {
+        m >>= 1;
+        v >>= 1;
+      }
+      out |= std::uint32_t((v * 255 + m / 2) / m) << (16 - 8 * c);
+    }
+    return out;
+  }
+
+  // Whether the pixels around (x, y) show `want`: within the screen's
+  // precision (exactly on a 24-bit one), and on a screen of few colours
+  // (dithered) on average over the pattern's 4 x 4 pixels.
+  bool Shows(XImage* img, int x, int y, std::uint32_t want) {
+    const int n = dithered_ ? 4 : 1;
+    int sum[3] = {0, 0, 0};
+    for (int dy = 0; dy < n; ++dy)
+      for (int dx = 0; dx < n; ++dx) {
+        const std::uint32_t p = Pixel(img, x + dx, y + dy);
+        for (int c = 0; c < 3; ++c) sum[c] += int(p >> (16 - 8 * c) & 255);
+      }
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(sum[c] / (n * n) - int(want >> (16 - 8 * c) & 255)) > tolerance_) return false;
+    return true;
+  }
 
   // Presents the test frame until the screen shows it in `place` (bars black
   // around it inside `window`), or fails after a few seconds.
@@ -115,13 +165,14 @@ class BareX : public ::testing::Test {
       for (int bx = 0; bx < kW / kBlock; ++bx) {
         const int x = place.x + (bx * kBlock + kBlock / 2) * place.w / kW;
         const int y = place.y + (by * kBlock + kBlock / 2) * place.h / kH;
-        if (Pixel(img, x, y) != BlockColour(bx, by))
+        if (!Shows(img, x, y, BlockColour(bx, by)))
           return "block " + std::to_string(bx) + "," + std::to_string(by) + " is not at " + std::to_string(x) + "," +
                  std::to_string(y);
       }
     // The picture reaches its edges: corner pixels are the corner blocks'.
-    if (Pixel(img, place.x, place.y) != BlockColour(0, 0) ||
-        Pixel(img, place.x + place.w - 1, place.y + place.h - 1) != BlockColour(15, 11))
+    const int in = dithered_ ? 3 : 0;
+    if (!Shows(img, place.x, place.y, BlockColour(0, 0)) ||
+        !Shows(img, place.x + place.w - 1 - in, place.y + place.h - 1 - in, BlockColour(15, 11)))
       return "the picture does not reach its corners";
     // Everything around it is black.
     for (int y = 0; y < img->height; y += 3)
@@ -148,6 +199,10 @@ class BareX : public ::testing::Test {
 
   Display* x_ = nullptr;
   xserver::Server xvfb_;
+  bool mapped_ = false, dithered_ = false;
+  int tolerance_ = 0;
+  unsigned long masks_[3] = {0xFF0000, 0xFF00, 0xFF};
+  std::vector<std::uint32_t> colours_;
 };
 
 struct Case {
@@ -186,6 +241,49 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, WindowFill,
                                            Case{"surface_wide", "software", 1280, 720},
                                            Case{"renderer_4_3", "opengl", 1024, 768},
                                            Case{"renderer_wide", "opengl", 1280, 720}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Deep-colour and 8-bit screens, where SDL has no window surface: the game
+// takes a renderer (OpenGL here) or, where none draws, puts the picture with
+// Xlib in the screen's own pixels, dithered to an 8-bit screen's colours.
+struct DepthCase {
+  const char* name;
+  int depth;
+  const char* path;
+  bool dithered;
+  int tolerance;  // per channel, of the screen's precision
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenDepth : public BareX, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(ScreenDepth, ThePictureShowsAndFollowsTheWindow) {
+  const auto& c = GetParam();
+  StartX(1024, 768, c.depth);
+  if (HasFatalFailure() || IsSkipped()) return;
+  unsetenv("SDL_RENDER_DRIVER");
+  ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
+  EXPECT_EQ(plat::backend::PresentPath(), c.path);
+  LearnVisual();
+  dithered_ = c.dithered;
+  tolerance_ = c.tolerance;
+  ExpectPicture(Rect{0, 0, 1024, 768}, plat::scale::Fit(kW, kH, 1024, 768));
+  if (HasFatalFailure()) return;
+  g_changed = true;
+  ExpectPicture(Rect{0, 0, 1024, 768}, plat::scale::Fit(kW, kH, 1024, 768));
+  if (HasFatalFailure()) return;
+  const Window w = GameWindow();
+  ASSERT_NE(w, 0u);
+  XMoveResizeWindow(x_, w, 0, 0, 800, 300);
+  XSync(x_, False);
+  ExpectPicture(Rect{0, 0, 800, 300}, plat::scale::Fit(kW, kH, 800, 300));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ScreenDepth,
+                         ::testing::Values(DepthCase{"deep_colour_30", 30, "gpu", false, 0},
+                                           DepthCase{"colour_mapped_8", 8, "xlib", true, 14},
+                                           DepthCase{"high_colour_16", 16, "surface", false, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The picture as the present paths draw it, read back from the window (the
