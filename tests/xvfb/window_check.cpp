@@ -184,6 +184,22 @@ class BareX : public ::testing::Test {
     return "";
   }
 
+  // The window fills the w x h screen; one block changes and only it is
+  // handed over again; then something else resizes the window and the
+  // picture follows its new size.
+  void ExpectFillAndFollow(int w, int h) {
+    ExpectPicture(Rect{0, 0, w, h}, plat::scale::Fit(kW, kH, w, h));
+    if (HasFatalFailure()) return;
+    g_changed = true;
+    ExpectPicture(Rect{0, 0, w, h}, plat::scale::Fit(kW, kH, w, h));
+    if (HasFatalFailure()) return;
+    const Window game = GameWindow();
+    ASSERT_NE(game, 0u);
+    XMoveResizeWindow(x_, game, 0, 0, 800, 300);
+    XSync(x_, False);
+    ExpectPicture(Rect{0, 0, 800, 300}, plat::scale::Fit(kW, kH, 800, 300));
+  }
+
   Window GameWindow() {
     Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned n = 0;
@@ -221,19 +237,7 @@ TEST_P(WindowFill, FillsTheScreenAndFollowsTheWindowSize) {
   if (HasFatalFailure() || IsSkipped()) return;
   setenv("SDL_RENDER_DRIVER", c.renderDriver, 1);
   ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
-  ExpectPicture(Rect{0, 0, c.screenW, c.screenH}, plat::scale::Fit(kW, kH, c.screenW, c.screenH));
-  if (HasFatalFailure()) return;
-  // One block changes: only it is scaled and handed over again.
-  g_changed = true;
-  ExpectPicture(Rect{0, 0, c.screenW, c.screenH}, plat::scale::Fit(kW, kH, c.screenW, c.screenH));
-  if (HasFatalFailure()) return;
-
-  // Something else resizes the window: the picture follows its new size.
-  const Window w = GameWindow();
-  ASSERT_NE(w, 0u);
-  XMoveResizeWindow(x_, w, 0, 0, 800, 300);
-  XSync(x_, False);
-  ExpectPicture(Rect{0, 0, 800, 300}, plat::scale::Fit(kW, kH, 800, 300));
+  ExpectFillAndFollow(c.screenW, c.screenH);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, WindowFill,
@@ -268,16 +272,7 @@ TEST_P(ScreenDepth, ThePictureShowsAndFollowsTheWindow) {
   LearnVisual();
   dithered_ = c.dithered;
   tolerance_ = c.tolerance;
-  ExpectPicture(Rect{0, 0, 1024, 768}, plat::scale::Fit(kW, kH, 1024, 768));
-  if (HasFatalFailure()) return;
-  g_changed = true;
-  ExpectPicture(Rect{0, 0, 1024, 768}, plat::scale::Fit(kW, kH, 1024, 768));
-  if (HasFatalFailure()) return;
-  const Window w = GameWindow();
-  ASSERT_NE(w, 0u);
-  XMoveResizeWindow(x_, w, 0, 0, 800, 300);
-  XSync(x_, False);
-  ExpectPicture(Rect{0, 0, 800, 300}, plat::scale::Fit(kW, kH, 800, 300));
+  ExpectFillAndFollow(1024, 768);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenDepth,
