@@ -642,6 +642,8 @@ bool ReadBackWindow(std::vector<std::uint32_t>& argb, int& width, int& height) {
   return ok;
 }
 
+std::uint64_t UploadedBytes() { return S().gpu.BytesUploaded(); }
+
 std::string PresentPath() {
   switch (S().path) {
     case Path::Gpu: return "gpu";

@@ -13,6 +13,10 @@ namespace plat::backend {
 // without a window.
 bool ReadBackWindow(std::vector<std::uint32_t>& argb, int& width, int& height);
 
+// Bytes of pixels handed to the renderer on the accelerated path since its
+// textures were made (a window opened or resized).
+std::uint64_t UploadedBytes();
+
 // Which way frames go: "gpu", "canvas", "surface" or "xlib".
 std::string PresentPath();
 

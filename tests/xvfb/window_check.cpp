@@ -28,10 +28,12 @@
 
 // Mesa leaves a few small blocks behind in the OpenGL driver it unloads at
 // exit, where LeakSanitizer can no longer name (or suppress) them; the leak
-// check stays on for the surface path, which runs the same backend code.
+// check stays on for the surface and Xlib paths, which run the same backend
+// code.
+bool g_openGl = false;  // a test drew through OpenGL without asking for it
 extern "C" int __lsan_is_turned_off() {
   const char* driver = std::getenv("SDL_RENDER_DRIVER");
-  return driver && std::string(driver) == "opengl";
+  return g_openGl || (driver && std::string(driver) == "opengl");
 }
 
 namespace {
@@ -247,6 +249,32 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, WindowFill,
                                            Case{"renderer_wide", "opengl", 1280, 720}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// On the accelerated path only the frame crosses to OpenGL, and of it only
+// what changed: a still frame hands over nothing, one changed block its
+// strip's rows.
+TEST_F(BareX, TheAcceleratedPathUploadsOnlyTheRowsThatChanged) {
+  StartX(1440, 1080);
+  if (HasFatalFailure() || IsSkipped()) return;
+  setenv("SDL_RENDER_DRIVER", "opengl", 1);
+  ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
+  ASSERT_EQ(plat::backend::PresentPath(), "gpu");
+  g_changed = false;
+  const auto first = TestFrame();
+  ASSERT_TRUE(plat::backend::PresentFrame(first.data(), kW, kH, false));
+  const std::uint64_t whole = plat::backend::UploadedBytes();
+  EXPECT_EQ(whole, std::uint64_t{kW} * kH * 4);
+  ASSERT_TRUE(plat::backend::PresentFrame(first.data(), kW, kH, false));
+  EXPECT_EQ(plat::backend::UploadedBytes(), whole) << "a still frame uploads nothing";
+  g_changed = true;
+  const auto second = TestFrame();
+  ASSERT_TRUE(plat::backend::PresentFrame(second.data(), kW, kH, false));
+  const std::uint64_t block = plat::backend::UploadedBytes() - whole;
+  EXPECT_GE(block, std::uint64_t{kBlock} * kBlock * 4);
+  EXPECT_LE(block, std::uint64_t{kW / 10} * kBlock * 4) << "more than the changed block's strip";
+  // And the window shows it.
+  ExpectPicture(Rect{0, 0, 1440, 1080}, plat::scale::Fit(kW, kH, 1440, 1080));
+}
+
 // Deep-colour and 8-bit screens, where SDL has no window surface: the game
 // takes a renderer (OpenGL here) or, where none draws, puts the picture with
 // Xlib in the screen's own pixels, dithered to an 8-bit screen's colours.
@@ -267,6 +295,7 @@ TEST_P(ScreenDepth, ThePictureShowsAndFollowsTheWindow) {
   StartX(1024, 768, c.depth);
   if (HasFatalFailure() || IsSkipped()) return;
   unsetenv("SDL_RENDER_DRIVER");
+  g_openGl = std::string(c.path) == "gpu";
   ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
   EXPECT_EQ(plat::backend::PresentPath(), c.path);
   LearnVisual();
