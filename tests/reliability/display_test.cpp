@@ -1,6 +1,7 @@
 // The real game on a real (virtual) X display: the display going away ends
-// it at once with one line on standard error, and the usual signals end it
-// as a closed window does. Skipped where Xvfb is not installed.
+// it at once with one line on standard error, the usual signals end it as a
+// closed window does, and closed standard streams change nothing. Skipped
+// where Xvfb is not installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,6 +21,12 @@
 #include <vector>
 
 #include "support/game_harness.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status  // a child's status below
 
 namespace {
 
@@ -46,12 +53,20 @@ std::string FindOnPath(const std::string& name) {
   return {};
 }
 
+// How a child's standard streams are set up: input and output on /dev/null
+// and standard error read through a pipe, unless a test closes one of them
+// or sends the output into the pipe as well.
+struct Streams {
+  bool in = true, out = true, err = true;
+  bool outIntoErr = false;
+};
+
 // A child process with its standard error (and, for Xvfb, the display number
 // it reports once ready) read through pipes.
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
-        bool reportsDisplay) {
+        bool reportsDisplay, Streams streams = {}) {
     int err[2], ready[2] = {-1, -1};
     if (pipe2(err, O_CLOEXEC) != 0 || (reportsDisplay && pipe2(ready, O_CLOEXEC) != 0)) return;
     std::vector<std::string> args = argv;
@@ -62,10 +77,13 @@ class Child {
     pid_ = fork();
     if (pid_ == 0) {
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-      const int null = open("/dev/null", O_RDWR);
+      const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
       dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
+      dup2(streams.outIntoErr ? err[1] : null, STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
+      if (!streams.in) close(STDIN_FILENO);
+      if (!streams.out) close(STDOUT_FILENO);
+      if (!streams.err) close(STDERR_FILENO);
       if (reportsDisplay) dup2(ready[1], 3);
       for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> cargs;
@@ -119,8 +137,15 @@ class Child {
   // Reads what the child wrote to standard error so far.
   const std::string& Stderr() {
     char buf[4096];
-    for (ssize_t n; (n = read(err_, buf, sizeof buf)) > 0;) stderr_.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; err_ >= 0 && (n = read(err_, buf, sizeof buf)) > 0;)
+      stderr_.append(buf, static_cast<std::size_t>(n));
     return stderr_;
+  }
+  // Stops reading: the child's later writes to standard error find the pipe
+  // closed, as after `| head -c 1`.
+  void CloseStderr() {
+    if (err_ >= 0) close(err_);
+    err_ = -1;
   }
   bool WaitForStderr(const std::string& text, int limitMs) {
     const std::int64_t deadline = NowMs() + limitMs;
@@ -184,6 +209,14 @@ class RealDisplay : public testing::Test {
   // Starts the real game on the display, in the generated data, and waits
   // until its device stands (its first debugger note) and frames have run.
   void StartGame() {
+    LaunchGame();
+    ASSERT_TRUE(game_->WaitForStderr(harness::Utf8("ハード"), 20000)) << game_->Stderr();
+    SleepFor(500);
+    ASSERT_FALSE(game_->Ended()) << game_->Stderr();
+  }
+
+  // Starts the real game on the display without waiting for it.
+  void LaunchGame(const Streams& streams = {}, const std::string& dir = harness::DataDir()) {
     std::vector<std::string> env = {"DISPLAY=:" + std::to_string(display_), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
                                     "SDL_AUDIODRIVER=dummy"};
     // In the sanitizer build: what the desktop's libraries under SDL keep
@@ -191,11 +224,44 @@ class RealDisplay : public testing::Test {
     // headless suite checks the game's own memory.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    game_ = std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, harness::DataDir(), env, false);
+    game_ = std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, dir, env, false, streams);
     ASSERT_TRUE(game_->Started());
-    ASSERT_TRUE(game_->WaitForStderr(harness::Utf8("ハード"), 20000)) << game_->Stderr();
-    SleepFor(500);
-    ASSERT_FALSE(game_->Ended()) << game_->Stderr();
+  }
+
+  // Waits until a window of the game's process shows a frame: the first
+  // logo fades in on white, and the window starts black.
+  bool WaitForFrame(int limitMs) {
+    Display* x = XOpenDisplay((":" + std::to_string(display_)).c_str());
+    if (!x) return false;
+    const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+    bool shown = false;
+    for (const std::int64_t deadline = NowMs() + limitMs; !shown && NowMs() < deadline && !game_->Ended();
+         SleepFor(50)) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &n)) continue;
+      for (unsigned i = 0; i < n && !shown; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool ours = XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                             &after, &data) == Success &&
+                          data && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(game_->Pid());
+        if (data) XFree(data);
+        if (!ours) continue;
+        XImage* img = XGetImage(x, children[i], a.width / 8, a.height / 8, 1, 1, AllPlanes, ZPixmap);
+        if (img) {
+          shown = (XGetPixel(img, 0, 0) & 0xFFFFFF) != 0;
+          XDestroyImage(img);
+        }
+      }
+      if (children) XFree(children);
+    }
+    XCloseDisplay(x);
+    return shown;
   }
 
   // A killed server leaves its lock file and socket behind.
@@ -279,5 +345,47 @@ INSTANTIATE_TEST_SUITE_P(TermAndInt, Signals, testing::Values(SIGTERM, SIGINT),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
+
+// Launchers and service managers may start the game with standard streams
+// closed: it shows its frames and SIGTERM ends it as ever.
+struct Closed {
+  const char* name;
+  Streams streams;
+};
+void PrintTo(const Closed& c, std::ostream* os) { *os << c.name; }
+
+class ClosedStreams : public RealDisplay, public testing::WithParamInterface<Closed> {};
+
+TEST_P(ClosedStreams, TheGameShowsItsFramesAndEndsOnSigterm) {
+  LaunchGame(GetParam().streams);
+  ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
+  game_->Signal(SIGTERM);
+  ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
+  ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
+  EXPECT_EQ(WEXITSTATUS(game_->Status()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreams,
+                         testing::Values(Closed{"Error", {true, true, false}}, Closed{"OutputAndError", {true, false, false}},
+                                         Closed{"All", {false, false, false}}),
+                         [](const testing::TestParamInfo<Closed>& info) { return std::string(info.param.name); });
+
+// `yurapone 2>&1 | head -c 1`: the reader goes after the first byte, and
+// every later line meets a closed pipe. The game plays on regardless.
+TEST_F(RealDisplay, AClosedPipeOnStandardErrorDoesNotEndTheGame) {
+  Streams streams;
+  streams.outIntoErr = true;
+  LaunchGame(streams);
+  ASSERT_TRUE(game_->WaitForStderr("p", 20000));
+  game_->CloseStderr();
+  ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
+  // Its debugger notes and the logo's lines come after the window.
+  SleepFor(1000);
+  ASSERT_FALSE(game_->Ended()) << "ended with status " << game_->Status();
+  game_->Signal(SIGTERM);
+  ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
+  ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
+  EXPECT_EQ(WEXITSTATUS(game_->Status()), 0);
+}
 
 }  // namespace
