@@ -1,7 +1,7 @@
 // The real game on a real (virtual) X display: the display going away ends
 // it at once with one line on standard error, the usual signals end it as a
-// closed window does, and closed standard streams change nothing. Skipped
-// where Xvfb is not installed.
+// closed window does, closed standard streams change nothing, and started
+// from another folder it finds its data. Skipped where Xvfb is not installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "reliability/run_in_dir.h"
 #include "support/game_harness.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -52,6 +54,25 @@ std::string FindOnPath(const std::string& name) {
   }
   return {};
 }
+
+// A folder of the test's own, removed with the object.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "yura-display-XXXXXX").string();
+    if (mkdtemp(pattern.data())) dir_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
 
 // How a child's standard streams are set up: input and output on /dev/null
 // and standard error read through a pipe, unless a test closes one of them
@@ -216,7 +237,8 @@ class RealDisplay : public testing::Test {
   }
 
   // Starts the real game on the display without waiting for it.
-  void LaunchGame(const Streams& streams = {}, const std::string& dir = harness::DataDir()) {
+  void LaunchGame(const Streams& streams = {}, const std::string& dir = harness::DataDir(),
+                  const std::string& exe = YURA_GAME) {
     std::vector<std::string> env = {"DISPLAY=:" + std::to_string(display_), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
                                     "SDL_AUDIODRIVER=dummy"};
     // In the sanitizer build: what the desktop's libraries under SDL keep
@@ -224,7 +246,7 @@ class RealDisplay : public testing::Test {
     // headless suite checks the game's own memory.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    game_ = std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, dir, env, false, streams);
+    game_ = std::make_unique<Child>(std::vector<std::string>{exe}, dir, env, false, streams);
     ASSERT_TRUE(game_->Started());
   }
 
@@ -387,5 +409,61 @@ TEST_F(RealDisplay, AClosedPipeOnStandardErrorDoesNotEndTheGame) {
   ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
   EXPECT_EQ(WEXITSTATUS(game_->Status()), 0);
 }
+
+// Started from a folder without the game's data (the repository's root, the
+// home folder of a desktop launcher), the game runs in the data beside its
+// executable. A folder with some of the data, however damaged, is used as it
+// is; with the data nowhere, one line names both folders and the game goes
+// on as ever, to its box for the first picture.
+enum class Exe { Built, Link, CopyWithoutData };
+struct Start {
+  const char* name;
+  bool damagedCopy;  // started in a copy of the data without the first logo, else in an empty folder
+  Exe exe;
+};
+void PrintTo(const Start& s, std::ostream* os) { *os << s.name; }
+
+class StartFolder : public RealDisplay, public testing::WithParamInterface<Start> {};
+
+TEST_P(StartFolder, TheGameRunsInItsDataOrSaysWhereItLooked) {
+  namespace fs = std::filesystem;
+  const Start& start = GetParam();
+  TempFolder empty, bin;
+  reliability::DataCopy copy;
+  ASSERT_FALSE(empty.Dir().empty() || bin.Dir().empty() || copy.Dir().empty());
+  ASSERT_TRUE(fs::remove(copy.PathOf("img/back/pim.png")));
+  const std::string cwd = fs::canonical(start.damagedCopy ? copy.Dir() : empty.Dir());
+  std::string exe = YURA_GAME;
+  if (start.exe == Exe::Link) {
+    exe = bin.Dir() + "/yurapone";
+    fs::create_symlink(YURA_GAME, exe);
+  } else if (start.exe == Exe::CopyWithoutData) {
+    exe = bin.Dir() + "/yurapone";
+    fs::copy_file(YURA_GAME, exe);
+  }
+  LaunchGame({}, cwd, exe);
+  const bool found = start.damagedCopy || start.exe != Exe::CopyWithoutData;
+  const std::string box = "ERROR: " + harness::Utf8("pim.png をテクスチャとして読み込めませんでした") + "\n";
+  if (start.damagedCopy || !found) {
+    ASSERT_TRUE(game_->WaitForStderr(box, 20000)) << game_->Stderr();
+  } else {
+    ASSERT_TRUE(WaitForFrame(20000)) << game_->Stderr();
+    EXPECT_EQ(game_->Stderr().find("ERROR"), std::string::npos) << game_->Stderr();
+  }
+  const fs::path ranIn = fs::read_symlink("/proc/" + std::to_string(game_->Pid()) + "/cwd");
+  EXPECT_EQ(ranIn, found && !start.damagedCopy ? fs::canonical(harness::DataDir()) : fs::path(cwd));
+  const std::string line = "yurapone: no game data in " + cwd + " nor in " + bin.Dir() + "/data\n";
+  if (found)
+    EXPECT_EQ(game_->Stderr().find("no game data"), std::string::npos) << game_->Stderr();
+  else
+    EXPECT_EQ(game_->Stderr().find(line), 0u) << game_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, StartFolder,
+                         testing::Values(Start{"EmptyFolder", false, Exe::Built},
+                                         Start{"EmptyFolderThroughALink", false, Exe::Link},
+                                         Start{"DamagedCopyOfTheData", true, Exe::Built},
+                                         Start{"NoDataBesideTheExecutable", false, Exe::CopyWithoutData}),
+                         [](const testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
 
 }  // namespace
