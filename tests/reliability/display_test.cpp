@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,9 +239,9 @@ class RealDisplay : public testing::Test {
 
   // Starts the real game on the display without waiting for it.
   void LaunchGame(const Streams& streams = {}, const std::string& dir = harness::DataDir(),
-                  const std::string& exe = YURA_GAME) {
-    std::vector<std::string> env = {"DISPLAY=:" + std::to_string(display_), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
-                                    "SDL_AUDIODRIVER=dummy"};
+                  const std::string& exe = YURA_GAME, std::vector<std::string> env = {}) {
+    for (const char* e : {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}) env.push_back(e);
+    env.push_back("DISPLAY=:" + std::to_string(display_));
     // In the sanitizer build: what the desktop's libraries under SDL keep
     // (D-Bus, a GL driver unloaded before exit) is not ours to report; the
     // headless suite checks the game's own memory.
@@ -250,40 +251,66 @@ class RealDisplay : public testing::Test {
     ASSERT_TRUE(game_->Started());
   }
 
-  // Waits until a window of the game's process shows a frame: the first
-  // logo fades in on white, and the window starts black.
-  bool WaitForFrame(int limitMs) {
+  // Looks at the windows shown on the display every 50 ms until `done` says
+  // so or the time is up; true when it did.
+  template <class Done>
+  bool WatchWindows(int limitMs, Done done) {
     Display* x = XOpenDisplay((":" + std::to_string(display_)).c_str());
     if (!x) return false;
-    const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
-    bool shown = false;
-    for (const std::int64_t deadline = NowMs() + limitMs; !shown && NowMs() < deadline && !game_->Ended();
-         SleepFor(50)) {
+    bool ok = false;
+    for (const std::int64_t deadline = NowMs() + limitMs; !ok && NowMs() < deadline; SleepFor(50)) {
       Window root = 0, parent = 0, *children = nullptr;
       unsigned n = 0;
       if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &n)) continue;
-      for (unsigned i = 0; i < n && !shown; ++i) {
+      std::vector<Window> shown;
+      for (unsigned i = 0; i < n; ++i) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+        if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) shown.push_back(children[i]);
+      }
+      if (children) XFree(children);
+      ok = done(x, shown);
+    }
+    XCloseDisplay(x);
+    return ok;
+  }
+
+  // Waits until a window of the game's process shows a frame: the first
+  // logo fades in on white, and the window starts black.
+  bool WaitForFrame(int limitMs) {
+    bool ended = false;
+    const bool seen = WatchWindows(limitMs, [&](Display* x, const std::vector<Window>& shown) {
+      ended = game_->Ended();
+      const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+      for (Window w : shown) {
         Atom type = 0;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        const bool ours = XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                             &after, &data) == Success &&
-                          data && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(game_->Pid());
+        const bool ours =
+            XGetWindowProperty(x, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+                Success &&
+            data && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(game_->Pid());
         if (data) XFree(data);
-        if (!ours) continue;
-        XImage* img = XGetImage(x, children[i], a.width / 8, a.height / 8, 1, 1, AllPlanes, ZPixmap);
-        if (img) {
-          shown = (XGetPixel(img, 0, 0) & 0xFFFFFF) != 0;
-          XDestroyImage(img);
-        }
+        XWindowAttributes a;
+        if (!ours || !XGetWindowAttributes(x, w, &a)) continue;
+        XImage* img = XGetImage(x, w, a.width / 8, a.height / 8, 1, 1, AllPlanes, ZPixmap);
+        if (!img) continue;
+        const bool lit = (XGetPixel(img, 0, 0) & 0xFFFFFF) != 0;
+        XDestroyImage(img);
+        if (lit) return true;
       }
-      if (children) XFree(children);
-    }
-    XCloseDisplay(x);
-    return shown;
+      return ended;
+    });
+    return seen && !ended;
+  }
+
+  // Waits until `count` windows (or more) are shown, of any process.
+  bool WaitForWindows(std::size_t count, int limitMs) {
+    return WatchWindows(limitMs, [&](Display*, const std::vector<Window>& shown) { return shown.size() >= count; });
+  }
+  // Waits until no window is shown any more.
+  bool WaitForNoWindow(int limitMs) {
+    return WatchWindows(limitMs, [](Display*, const std::vector<Window>& shown) { return shown.empty(); });
   }
 
   // A killed server leaves its lock file and socket behind.
@@ -465,5 +492,70 @@ INSTANTIATE_TEST_SUITE_P(Folders, StartFolder,
                                          Start{"DamagedCopyOfTheData", true, Exe::Built},
                                          Start{"NoDataBesideTheExecutable", false, Exe::CopyWithoutData}),
                          [](const testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
+
+// While an error box is up, SIGTERM and SIGINT end the game at once with the
+// exit code of a box's end (1): our own box, and SDL's, which stands in
+// where ours cannot be drawn (no font) and runs in a child process that must
+// go with the game. No window is left behind.
+enum class BoxKind { Own, Sdl };
+struct BoxCase {
+  const char* name;
+  BoxKind kind;
+  int signal;
+};
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class SignalInABox : public RealDisplay, public testing::WithParamInterface<BoxCase> {};
+
+TEST_P(SignalInABox, EndsTheGameAtOnceWithTheBoxsExitCode) {
+  namespace fs = std::filesystem;
+  const BoxCase& c = GetParam();
+  TempFolder scratch;
+  ASSERT_FALSE(scratch.Dir().empty());
+  std::string dir, box;
+  std::vector<std::string> env;
+  if (c.kind == BoxKind::Own) {
+    // The first logo's picture and sounds are missing: three boxes in a row,
+    // of which the signal comes in the first.
+    dir = scratch.Dir() + "/data";
+    fs::copy(harness::DataDir(), dir, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(dir + "/img/back/pim.png"));
+    ASSERT_EQ(fs::remove_all(dir + "/music/BGM/logo"), 3u);
+    box = harness::Utf8("pim.png をテクスチャとして読み込めませんでした");
+  } else {
+    // No font at all, and the music step's box for a current folder too
+    // long for it, which comes before the font step.
+    dir = scratch.Dir() + "/";
+    for (int i = 0; i < 50; ++i) dir += "ren\xC3\xA9";
+    fs::copy(harness::DataDir(), dir, fs::copy_options::recursive);
+    const std::string conf = scratch.Dir() + "/no-fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << scratch.Dir()
+                        << "/font-cache</cachedir></fontconfig>\n";
+    env.push_back("FONTCONFIG_FILE=" + conf);
+    box = harness::Utf8("カレント・ディレクトリの取得に失敗");
+  }
+  LaunchGame({}, dir, YURA_GAME, env);
+  ASSERT_TRUE(game_->WaitForStderr("ERROR: " + box + "\n", 20000)) << game_->Stderr();
+  // The game's window and the box.
+  ASSERT_TRUE(WaitForWindows(2, 10000));
+  std::string children;
+  std::ifstream("/proc/" + std::to_string(game_->Pid()) + "/task/" + std::to_string(game_->Pid()) + "/children") >>
+      children;
+  EXPECT_EQ(children.empty(), c.kind == BoxKind::Own) << "SDL's box runs in a child process";
+  const std::int64_t sent = NowMs();
+  game_->Signal(c.signal);
+  ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
+  EXPECT_LT(NowMs() - sent, 1000);
+  ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
+  EXPECT_EQ(WEXITSTATUS(game_->Status()), 1);
+  EXPECT_TRUE(WaitForNoWindow(2000)) << "a window stays on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, SignalInABox,
+                         testing::Values(BoxCase{"OwnBoxSIGTERM", BoxKind::Own, SIGTERM},
+                                         BoxCase{"OwnBoxSIGINT", BoxKind::Own, SIGINT},
+                                         BoxCase{"SdlBoxSIGTERM", BoxKind::Sdl, SIGTERM},
+                                         BoxCase{"SdlBoxSIGINT", BoxKind::Sdl, SIGINT}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
