@@ -618,11 +618,8 @@ class BoxSignals {
     (void)watched;
     parent_ = getpid();
     up_ = 1;
-    struct sigaction end{};
-    end.sa_handler = End;
-    sigemptyset(&end.sa_mask);
-    sigaction(SIGTERM, &end, &term_);
-    sigaction(SIGINT, &end, &int_);
+    Catch(SIGTERM, term_);
+    Catch(SIGINT, int_);
   }
   ~BoxSignals() {
     sigaction(SIGTERM, &term_, nullptr);
@@ -635,6 +632,16 @@ class BoxSignals {
  private:
   // Every box the game shows is an error box, after which it ends with 1.
   static void End(int) { _exit(1); }
+  // A signal the game was started with ignored (SIGINT in a script's
+  // background job) stays ignored, as SDL leaves it.
+  static void Catch(int sig, struct sigaction& was) {
+    sigaction(sig, nullptr, &was);
+    if (was.sa_handler == SIG_IGN) return;
+    struct sigaction end{};
+    end.sa_handler = End;
+    sigemptyset(&end.sa_mask);
+    sigaction(sig, &end, nullptr);
+  }
   // A child forked while a box is up (SDL's box) must not outlive the game:
   // it would keep the box, and the game's display connection, open.
   static void OnFork() {
