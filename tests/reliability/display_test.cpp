@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +99,8 @@ class Child {
     }
     pid_ = fork();
     if (pid_ == 0) {
+      // A test process that dies takes its X server and its game along.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
       const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
       dup2(null, STDIN_FILENO);
@@ -212,6 +215,8 @@ class RealDisplay : public testing::Test {
     const std::string xvfb = FindOnPath("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     // A free display from a range of our own, so a desktop's :0 is never touched.
+    // Without a reset when the game, its last client, goes, the test can look
+    // at the screen after it.
     for (int n = 51; n < 100 && display_ < 0; ++n) {
       std::string name = ":", lock = "/tmp/.X";
       name += std::to_string(n);
@@ -220,7 +225,7 @@ class RealDisplay : public testing::Test {
       struct stat st;
       if (stat(lock.c_str(), &st) == 0) continue;
       server_ = std::make_unique<Child>(
-          std::vector<std::string>{xvfb, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "",
+          std::vector<std::string>{xvfb, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, "",
           std::vector<std::string>{}, true);
       if (server_->Started()) display_ = server_->WaitForDisplay();
       if (display_ < 0) server_.reset();
@@ -255,6 +260,9 @@ class RealDisplay : public testing::Test {
   // so or the time is up; true when it did.
   template <class Done>
   bool WatchWindows(int limitMs, Done done) {
+    // A window can go between the listing and the look at it: that is no
+    // reason to end the test process, as Xlib's own handler would.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* x = XOpenDisplay((":" + std::to_string(display_)).c_str());
     if (!x) return false;
     bool ok = false;
