@@ -4,7 +4,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -733,6 +735,54 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
   return true;
 }
 
+// While a box is up, SIGTERM and SIGINT end the game at once, as the box's
+// OK would end it. SDL's own handlers only queue a quit event, which a box
+// of SDL's (drawn by a child process that SDL waits for) never reads, and
+// closing our own box with it would only bring up the step's next box.
+class BoxSignals {
+ public:
+  BoxSignals() {
+    static const bool watched = pthread_atfork(nullptr, nullptr, OnFork) == 0;
+    (void)watched;
+    parent_ = getpid();
+    up_ = 1;
+    Catch(SIGTERM, term_);
+    Catch(SIGINT, int_);
+  }
+  ~BoxSignals() {
+    sigaction(SIGTERM, &term_, nullptr);
+    sigaction(SIGINT, &int_, nullptr);
+    up_ = 0;
+  }
+  BoxSignals(const BoxSignals&) = delete;
+  BoxSignals& operator=(const BoxSignals&) = delete;
+
+ private:
+  // Every box the game shows is an error box, after which it ends with 1.
+  static void End(int) { _exit(1); }
+  // A signal the game was started with ignored (SIGINT in a script's
+  // background job) stays ignored, as SDL leaves it.
+  static void Catch(int sig, struct sigaction& was) {
+    sigaction(sig, nullptr, &was);
+    if (was.sa_handler == SIG_IGN) return;
+    struct sigaction end{};
+    end.sa_handler = End;
+    sigemptyset(&end.sa_mask);
+    sigaction(sig, &end, nullptr);
+  }
+  // A child forked while a box is up (SDL's box) must not outlive the game:
+  // it would keep the box, and the game's display connection, open.
+  static void OnFork() {
+    if (!up_) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent_) _exit(1);  // the game ended before the line above
+  }
+
+  static inline volatile sig_atomic_t up_ = 0;
+  static inline pid_t parent_ = 0;
+  struct sigaction term_{}, int_{};
+};
+
 }  // namespace
 
 void MessageBox(const std::string& text, const std::string& caption) {
@@ -740,6 +790,7 @@ void MessageBox(const std::string& text, const std::string& caption) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   auto& s = S();
   if (!s.videoUp) return;
+  const BoxSignals endOnSignal;
   // A full-screen window would hide the box.
   if (s.window) SDL_SetWindowFullscreen(s.window, 0);
   if (!OwnMessageBox(text, caption))

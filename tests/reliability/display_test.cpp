@@ -1,9 +1,11 @@
 // The real game on a real (virtual) X display: the display going away ends
-// it at once with one line on standard error, and the usual signals end it
-// as a closed window does. Skipped where Xvfb is not installed.
+// it at once with one line on standard error, the usual signals end it as a
+// closed window does, closed standard streams change nothing, and started
+// from another folder it finds its data. Skipped where Xvfb is not installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +15,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "reliability/run_in_dir.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 #include "support/x_server.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status  // a child's status below
 
 namespace {
 
@@ -30,20 +42,54 @@ std::int64_t NowMs() {
 }
 void SleepFor(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
+// A folder of the test's own in the process's scratch folder, removed with
+// the object.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = scratch::Path("display-XXXXXX");
+    if (mkdtemp(pattern.data())) dir_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+// How a child's standard streams are set up: input and output on /dev/null
+// and standard error read through a pipe, unless a test closes one of them
+// or sends the output into the pipe as well.
+struct Streams {
+  bool in = true, out = true, err = true;
+  bool outIntoErr = false;
+};
+
 // A child process with its standard error read through a pipe.
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env) {
+  Child(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
+        Streams streams = {}) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> args = argv;
     pid_ = fork();
     if (pid_ == 0) {
+      // A test process that dies takes its X server and its game along.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-      const int null = open("/dev/null", O_RDWR);
+      const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
       dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
+      dup2(streams.outIntoErr ? err[1] : null, STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
+      if (!streams.in) close(STDIN_FILENO);
+      if (!streams.out) close(STDOUT_FILENO);
+      if (!streams.err) close(STDERR_FILENO);
       for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> cargs;
       for (auto& a : args) cargs.push_back(a.data());
@@ -72,8 +118,15 @@ class Child {
   // Reads what the child wrote to standard error so far.
   const std::string& Stderr() {
     char buf[4096];
-    for (ssize_t n; (n = read(err_, buf, sizeof buf)) > 0;) stderr_.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; err_ >= 0 && (n = read(err_, buf, sizeof buf)) > 0;)
+      stderr_.append(buf, static_cast<std::size_t>(n));
     return stderr_;
+  }
+  // Stops reading: the child's later writes to standard error find the pipe
+  // closed, as after `| head -c 1`.
+  void CloseStderr() {
+    if (err_ >= 0) close(err_);
+    err_ = -1;
   }
   bool WaitForStderr(const std::string& text, int limitMs) {
     const std::int64_t deadline = NowMs() + limitMs;
@@ -117,7 +170,9 @@ class RealDisplay : public testing::Test {
   void SetUp() override {
     if (xserver::Program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     // A free display from a range of our own, so a desktop's :0 is never touched.
-    server_ = xserver::Start(51, 99, {"-screen", "0", "1024x768x24"});
+    // Without a reset when the game, its last client, goes, the test can look
+    // at the screen after it.
+    server_ = xserver::Start(51, 99, {"-screen", "0", "1024x768x24", "-noreset"});
     ASSERT_GE(server_.display, 0) << "no Xvfb display could be started";
   }
   // The game first: a server that goes first would end it with an error.
@@ -129,18 +184,89 @@ class RealDisplay : public testing::Test {
   // Starts the real game on the display, in the generated data, and waits
   // until its device stands (its first debugger note) and frames have run.
   void StartGame() {
-    std::vector<std::string> env = {"DISPLAY=" + server_.Name(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
-                                    "SDL_AUDIODRIVER=dummy"};
+    LaunchGame();
+    ASSERT_TRUE(game_->WaitForStderr(harness::Utf8("ハード"), 20000)) << game_->Stderr();
+    SleepFor(500);
+    ASSERT_FALSE(game_->Ended()) << game_->Stderr();
+  }
+
+  // Starts the real game on the display without waiting for it.
+  void LaunchGame(const Streams& streams = {}, const std::string& dir = harness::DataDir(),
+                  const std::string& exe = YURA_GAME, std::vector<std::string> env = {}) {
+    for (const char* e : {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}) env.push_back(e);
+    env.push_back("DISPLAY=" + server_.Name());
     // In the sanitizer build: what the desktop's libraries under SDL keep
     // (D-Bus, a GL driver unloaded before exit) is not ours to report; the
     // headless suite checks the game's own memory.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    game_ = std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, harness::DataDir(), env);
+    game_ = std::make_unique<Child>(std::vector<std::string>{exe}, dir, env, streams);
     ASSERT_TRUE(game_->Started());
-    ASSERT_TRUE(game_->WaitForStderr(harness::Utf8("ハード"), 20000)) << game_->Stderr();
-    SleepFor(500);
-    ASSERT_FALSE(game_->Ended()) << game_->Stderr();
+  }
+
+  // Looks at the windows shown on the display every 50 ms until `done` says
+  // so or the time is up; true when it did.
+  template <class Done>
+  bool WatchWindows(int limitMs, Done done) {
+    // A window can go between the listing and the look at it: that is no
+    // reason to end the test process, as Xlib's own handler would.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* x = XOpenDisplay(server_.Name().c_str());
+    if (!x) return false;
+    bool ok = false;
+    for (const std::int64_t deadline = NowMs() + limitMs; !ok && NowMs() < deadline; SleepFor(50)) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &n)) continue;
+      std::vector<Window> shown;
+      for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) shown.push_back(children[i]);
+      }
+      if (children) XFree(children);
+      ok = done(x, shown);
+    }
+    XCloseDisplay(x);
+    return ok;
+  }
+
+  // Waits until a window of the game's process shows a frame: the first
+  // logo fades in on white, and the window starts black.
+  bool WaitForFrame(int limitMs) {
+    bool ended = false;
+    const bool seen = WatchWindows(limitMs, [&](Display* x, const std::vector<Window>& shown) {
+      ended = game_->Ended();
+      const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+      for (Window w : shown) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool ours =
+            XGetWindowProperty(x, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+                Success &&
+            data && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(game_->Pid());
+        if (data) XFree(data);
+        XWindowAttributes a;
+        if (!ours || !XGetWindowAttributes(x, w, &a)) continue;
+        XImage* img = XGetImage(x, w, a.width / 8, a.height / 8, 1, 1, AllPlanes, ZPixmap);
+        if (!img) continue;
+        const bool lit = (XGetPixel(img, 0, 0) & 0xFFFFFF) != 0;
+        XDestroyImage(img);
+        if (lit) return true;
+      }
+      return ended;
+    });
+    return seen && !ended;
+  }
+
+  // Waits until `count` windows (or more) are shown, of any process.
+  bool WaitForWindows(std::size_t count, int limitMs) {
+    return WatchWindows(limitMs, [&](Display*, const std::vector<Window>& shown) { return shown.size() >= count; });
+  }
+  // Waits until no window is shown any more.
+  bool WaitForNoWindow(int limitMs) {
+    return WatchWindows(limitMs, [](Display*, const std::vector<Window>& shown) { return shown.empty(); });
   }
 
   xserver::Server server_;
@@ -211,5 +337,168 @@ INSTANTIATE_TEST_SUITE_P(TermAndInt, Signals, testing::Values(SIGTERM, SIGINT),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
+
+// Launchers and service managers may start the game with standard streams
+// closed: it shows its frames and SIGTERM ends it as ever.
+struct Closed {
+  const char* name;
+  Streams streams;
+};
+void PrintTo(const Closed& c, std::ostream* os) { *os << c.name; }
+
+class ClosedStreams : public RealDisplay, public testing::WithParamInterface<Closed> {};
+
+TEST_P(ClosedStreams, TheGameShowsItsFramesAndEndsOnSigterm) {
+  LaunchGame(GetParam().streams);
+  ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
+  game_->Signal(SIGTERM);
+  ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
+  ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
+  EXPECT_EQ(WEXITSTATUS(game_->Status()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreams,
+                         testing::Values(Closed{"Error", {true, true, false}}, Closed{"OutputAndError", {true, false, false}},
+                                         Closed{"All", {false, false, false}}),
+                         [](const testing::TestParamInfo<Closed>& info) { return std::string(info.param.name); });
+
+// `yurapone 2>&1 | head -c 1`: the reader goes after the first byte, and
+// every later line meets a closed pipe. The game plays on regardless.
+TEST_F(RealDisplay, AClosedPipeOnStandardErrorDoesNotEndTheGame) {
+  Streams streams;
+  streams.outIntoErr = true;
+  LaunchGame(streams);
+  ASSERT_TRUE(game_->WaitForStderr("p", 20000));
+  game_->CloseStderr();
+  ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
+  // Its debugger notes and the logo's lines come after the window.
+  SleepFor(1000);
+  ASSERT_FALSE(game_->Ended()) << "ended with status " << game_->Status();
+  game_->Signal(SIGTERM);
+  ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
+  ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
+  EXPECT_EQ(WEXITSTATUS(game_->Status()), 0);
+}
+
+// Started from a folder without the game's data (the repository's root, the
+// home folder of a desktop launcher), the game runs in the data beside its
+// executable. A folder with some of the data, however damaged, is used as it
+// is; with the data nowhere, one line names both folders and the game goes
+// on as ever, to its box for the first picture.
+enum class Exe { Built, Link, CopyWithoutData };
+struct Start {
+  const char* name;
+  bool damagedCopy;  // started in a copy of the data without the first logo, else in an empty folder
+  Exe exe;
+};
+void PrintTo(const Start& s, std::ostream* os) { *os << s.name; }
+
+class StartFolder : public RealDisplay, public testing::WithParamInterface<Start> {};
+
+TEST_P(StartFolder, TheGameRunsInItsDataOrSaysWhereItLooked) {
+  namespace fs = std::filesystem;
+  const Start& start = GetParam();
+  TempFolder empty, bin;
+  reliability::DataCopy copy;
+  ASSERT_FALSE(empty.Dir().empty() || bin.Dir().empty() || copy.Dir().empty());
+  ASSERT_TRUE(fs::remove(copy.PathOf("img/back/pim.png")));
+  const std::string cwd = fs::canonical(start.damagedCopy ? copy.Dir() : empty.Dir());
+  std::string exe = YURA_GAME;
+  if (start.exe == Exe::Link) {
+    exe = bin.Dir() + "/yurapone";
+    fs::create_symlink(YURA_GAME, exe);
+  } else if (start.exe == Exe::CopyWithoutData) {
+    exe = bin.Dir() + "/yurapone";
+    fs::copy_file(YURA_GAME, exe);
+  }
+  LaunchGame({}, cwd, exe);
+  const bool found = start.damagedCopy || start.exe != Exe::CopyWithoutData;
+  const std::string box = "ERROR: " + harness::Utf8("pim.png をテクスチャとして読み込めませんでした") + "\n";
+  if (start.damagedCopy || !found) {
+    ASSERT_TRUE(game_->WaitForStderr(box, 20000)) << game_->Stderr();
+  } else {
+    ASSERT_TRUE(WaitForFrame(20000)) << game_->Stderr();
+    EXPECT_EQ(game_->Stderr().find("ERROR"), std::string::npos) << game_->Stderr();
+  }
+  const fs::path ranIn = fs::read_symlink("/proc/" + std::to_string(game_->Pid()) + "/cwd");
+  EXPECT_EQ(ranIn, found && !start.damagedCopy ? fs::canonical(harness::DataDir()) : fs::path(cwd));
+  const std::string line = "yurapone: no game data in " + cwd + " nor in " + bin.Dir() + "/data\n";
+  if (found)
+    EXPECT_EQ(game_->Stderr().find("no game data"), std::string::npos) << game_->Stderr();
+  else
+    EXPECT_EQ(game_->Stderr().find(line), 0u) << game_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, StartFolder,
+                         testing::Values(Start{"EmptyFolder", false, Exe::Built},
+                                         Start{"EmptyFolderThroughALink", false, Exe::Link},
+                                         Start{"DamagedCopyOfTheData", true, Exe::Built},
+                                         Start{"NoDataBesideTheExecutable", false, Exe::CopyWithoutData}),
+                         [](const testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
+
+// While an error box is up, SIGTERM and SIGINT end the game at once with the
+// exit code of a box's end (1): our own box, and SDL's, which stands in
+// where ours cannot be drawn (no font) and runs in a child process that must
+// go with the game. No window is left behind.
+enum class BoxKind { Own, Sdl };
+struct BoxCase {
+  const char* name;
+  BoxKind kind;
+  int signal;
+};
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class SignalInABox : public RealDisplay, public testing::WithParamInterface<BoxCase> {};
+
+TEST_P(SignalInABox, EndsTheGameAtOnceWithTheBoxsExitCode) {
+  namespace fs = std::filesystem;
+  const BoxCase& c = GetParam();
+  TempFolder scratch;
+  ASSERT_FALSE(scratch.Dir().empty());
+  std::string dir, box;
+  std::vector<std::string> env;
+  if (c.kind == BoxKind::Own) {
+    // The first logo's picture and sounds are missing: three boxes in a row,
+    // of which the signal comes in the first.
+    dir = scratch.Dir() + "/data";
+    fs::copy(harness::DataDir(), dir, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(dir + "/img/back/pim.png"));
+    ASSERT_EQ(fs::remove_all(dir + "/music/BGM/logo"), 3u);
+    box = harness::Utf8("pim.png をテクスチャとして読み込めませんでした");
+  } else {
+    // No font at all, and the music step's box for a current folder too
+    // long for it, which comes before the font step.
+    dir = scratch.Dir() + "/";
+    for (int i = 0; i < 50; ++i) dir += "ren\xC3\xA9";
+    fs::copy(harness::DataDir(), dir, fs::copy_options::recursive);
+    const std::string conf = scratch.Dir() + "/no-fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << scratch.Dir()
+                        << "/font-cache</cachedir></fontconfig>\n";
+    env.push_back("FONTCONFIG_FILE=" + conf);
+    box = harness::Utf8("カレント・ディレクトリの取得に失敗");
+  }
+  LaunchGame({}, dir, YURA_GAME, env);
+  ASSERT_TRUE(game_->WaitForStderr("ERROR: " + box + "\n", 20000)) << game_->Stderr();
+  // The game's window and the box.
+  ASSERT_TRUE(WaitForWindows(2, 10000));
+  std::string children;
+  std::ifstream("/proc/" + std::to_string(game_->Pid()) + "/task/" + std::to_string(game_->Pid()) + "/children") >>
+      children;
+  EXPECT_EQ(children.empty(), c.kind == BoxKind::Own) << "SDL's box runs in a child process";
+  const std::int64_t sent = NowMs();
+  game_->Signal(c.signal);
+  ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
+  EXPECT_LT(NowMs() - sent, 1000);
+  ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
+  EXPECT_EQ(WEXITSTATUS(game_->Status()), 1);
+  EXPECT_TRUE(WaitForNoWindow(2000)) << "a window stays on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, SignalInABox,
+                         testing::Values(BoxCase{"OwnBoxSIGTERM", BoxKind::Own, SIGTERM},
+                                         BoxCase{"OwnBoxSIGINT", BoxKind::Own, SIGINT},
+                                         BoxCase{"SdlBoxSIGTERM", BoxKind::Sdl, SIGTERM},
+                                         BoxCase{"SdlBoxSIGINT", BoxKind::Sdl, SIGINT}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
