@@ -2,6 +2,7 @@
 #include "platform/d3dx8.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,11 @@ HRESULT MakeTexture(IDirect3DDevice8* device, bool ok, int w, int h, std::vector
   } else if (!hasAlpha) {
     for (auto& c : px) c |= 0xFF000000u;
   }
-  *texture = new plat::Texture(w, h, std::move(px));
+  try {
+    *texture = new plat::Texture(w, h, std::move(px));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   return D3D_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 namespace plat {
 
@@ -16,7 +17,12 @@ bool ReadDataFile(const std::string& path, std::size_t maxBytes, std::vector<std
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes;
   if (ok) {
-    out.resize(static_cast<std::size_t>(st.st_size));
+    try {
+      out.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+      ::close(fd);
+      return false;
+    }
     std::size_t got = 0;
     while (ok && got < out.size()) {
       const ssize_t n = ::read(fd, out.data() + got, out.size() - got);

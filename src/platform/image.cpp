@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/data_file.h"
 
@@ -79,17 +80,28 @@ bool DecodePng(const void* data, std::size_t size, int& width, int& height, std:
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "layout");
-  pixels.resize(static_cast<std::size_t>(w) * h * 4);
-  rows.resize(h);
+  // Out of memory is a picture that cannot be loaded, not the game's end.
+  bool room = true;
+  try {
+    pixels.resize(static_cast<std::size_t>(w) * h * 4);
+    rows.resize(h);
+  } catch (const std::bad_alloc&) {
+    room = false;
+  }
+  if (!room) png_error(png, "out of memory");
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * w * 4;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
 
+  try {
+    argb.resize(static_cast<std::size_t>(w) * h);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   width = static_cast<int>(w);
   height = static_cast<int>(h);
   hasAlpha = alpha;
-  argb.resize(static_cast<std::size_t>(w) * h);
   for (std::size_t i = 0; i < argb.size(); ++i) {
     const unsigned char* p = &pixels[i * 4];
     argb[i] = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];

@@ -21,6 +21,8 @@
 
 namespace {
 std::atomic<std::size_t> g_largestNew{0};
+// Allocations larger than this fail, as on a machine out of memory.
+std::atomic<std::size_t> g_failAbove{~std::size_t{0}};
 }
 
 // The largest allocation made through new, which holds the decoded pixels.
@@ -29,6 +31,7 @@ std::atomic<std::size_t> g_largestNew{0};
 void* operator new(std::size_t size) {
   for (std::size_t seen = g_largestNew; size > seen && !g_largestNew.compare_exchange_weak(seen, size);) {
   }
+  if (size > g_failAbove) throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -98,6 +101,19 @@ TEST(PngHeader, AHugeClaimIsRefusedBeforeThePixelsAreAllocated) {
   g_largestNew = 0;
   EXPECT_FALSE(Decodes(lie));
   EXPECT_LT(g_largestNew.load(), std::size_t{1} << 20);
+}
+
+// Out of memory while a picture loads: it is refused as a damaged one is,
+// so its scene shows the picture's box instead of the game ending; with
+// room again it loads.
+TEST(PngMemory, NoRoomForThePixelsRefusesThePicture) {
+  const std::string png = Png(1024, 512);  // 2 MB of pixels
+  bool decoded = true;
+  g_failAbove = std::size_t{1} << 20;
+  EXPECT_NO_THROW(decoded = Decodes(png));
+  g_failAbove = ~std::size_t{0};
+  EXPECT_FALSE(decoded);
+  EXPECT_TRUE(Decodes(png));
 }
 
 struct Lie {
