@@ -678,6 +678,23 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
   if (!box) return false;
   SDL_Renderer* r = SDL_CreateRenderer(box, -1, SDL_RENDERER_SOFTWARE);
+  // Deep-colour screens have no window surface to draw on in software.
+  if (!r) r = SDL_CreateRenderer(box, -1, 0);
+  // Where nothing of SDL's draws (8-bit screens) the box is drawn in memory
+  // and put with Xlib, as the game's frames are.
+  SDL_Surface* canvas = nullptr;
+  present::XImagePresenter xlib;
+  if (!r && S().x11) {
+    std::vector<std::uint8_t> cov;
+    int mw = 0, mh = 0;
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    std::string why;
+    if (text::RenderCoverage(text, 18, 520, cov, mw, mh) && SDL_GetWindowWMInfo(box, &wm) &&
+        wm.subsystem == SDL_SYSWM_X11 && xlib.Open(reinterpret_cast<_XDisplay*>(S().x11), wm.info.x11.window, why))
+      canvas = SDL_CreateRGBSurfaceWithFormat(0, std::max(320, mw + 64), mh + 120, 32, SDL_PIXELFORMAT_ARGB8888);
+    r = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
+  }
   int tw = 0, th = 0, bw = 0, bh = 0;
   SDL_Texture* message = r ? TextTexture(r, text, 18, 520, 0x202028, tw, th) : nullptr;
   SDL_Texture* ok = r ? TextTexture(r, "OK", 18, 200, 0x202028, bw, bh) : nullptr;
@@ -685,6 +702,7 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
     if (message) SDL_DestroyTexture(message);
     if (ok) SDL_DestroyTexture(ok);
     if (r) SDL_DestroyRenderer(r);
+    if (canvas) SDL_FreeSurface(canvas);
     SDL_DestroyWindow(box);
     return false;
   }
@@ -707,6 +725,10 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
     const SDL_Rect okAt{button.x + (button.w - bw) / 2, button.y + (button.h - bh) / 2, bw, bh};
     SDL_RenderCopy(r, ok, nullptr, &okAt);
     SDL_RenderPresent(r);
+    if (canvas) {
+      const present::PixelRect all{0, 0, W, H};
+      xlib.Put(static_cast<const std::uint32_t*>(canvas->pixels), W, H, &all, 1);
+    }
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, 200)) continue;
     switch (e.type) {
@@ -731,7 +753,11 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
   SDL_DestroyTexture(ok);
   SDL_DestroyTexture(message);
   SDL_DestroyRenderer(r);
+  xlib.Close();
+  if (canvas) SDL_FreeSurface(canvas);
   SDL_DestroyWindow(box);
+  // The box's colour map went with it: the game's is shown again.
+  if (S().path == Path::Xlib) S().ximage.ShowColours();
   return true;
 }
 

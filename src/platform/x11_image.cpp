@@ -107,24 +107,25 @@ bool XImagePresenter::Open(_XDisplay* display, unsigned long window, std::string
       }
     }
   }
-  // Where no window manager installs the window's colour map the screen
-  // shows its pixels through another one: mostly black.
-  if (visualClass_ != TrueColor && visualClass_ != StaticGray && visualClass_ != StaticColor) {
-    const Colormap map = mapped_ ? colormap_ : a.colormap;
-    int n = 0;
-    Colormap* installed = XListInstalledColormaps(D(display), window, &n);
-    const bool shown = installed && std::find(installed, installed + n, map) != installed + n;
-    if (installed) XFree(installed);
-    if (!shown) XInstallColormap(D(display), map);
-  }
-    gc_ = XCreateGC(D(display), window, 0, nullptr);
+  if (!mapped_) colormap_ = a.colormap;
+  display_ = display;
+  window_ = window;
+  ShowColours();
+  gc_ = XCreateGC(D(display), window, 0, nullptr);
   if (!gc_) {
     why = "no graphics context for the window";
     return false;
   }
-  display_ = display;
-  window_ = window;
   return true;
+}
+
+void XImagePresenter::ShowColours() {
+  if (!display_ || visualClass_ == TrueColor || visualClass_ == StaticGray || visualClass_ == StaticColor) return;
+  int n = 0;
+  Colormap* installed = XListInstalledColormaps(D(display_), window_, &n);
+  const bool shown = installed && std::find(installed, installed + n, colormap_) != installed + n;
+  if (installed) XFree(installed);
+  if (!shown) XInstallColormap(D(display_), colormap_);
 }
 
 void XImagePresenter::Close() {

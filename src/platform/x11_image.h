@@ -31,6 +31,11 @@ class XImagePresenter {
   void Close();
   bool IsOpen() const { return display_ != nullptr; }
 
+  // Installs the window's colour map where the screen shows another one
+  // (no window manager does it): a colour-mapped or DirectColor screen
+  // shows the window's pixels only through its own map.
+  void ShowColours();
+
   // The window's size now.
   bool WindowSize(int& w, int& h) const;
 
@@ -59,7 +64,7 @@ class XImagePresenter {
   int shift_[3] = {0, 0, 0};
   std::vector<unsigned long> cube_;
   std::vector<unsigned long> allocated_;  // cells given back at the end
-  unsigned long colormap_ = 0;
+  unsigned long colormap_ = 0;  // the map the window's pixels are read through
   // The image the frame is put from, as large as the window.
   void* image_ = nullptr;
   int imageW_ = 0, imageH_ = 0;
