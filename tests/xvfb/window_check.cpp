@@ -1,9 +1,10 @@
 // The real SDL backend on an X server without a window manager (Xvfb, as on
 // a bare X server or a kiosk): the window fills the screen, the picture is
 // scaled into the window's real size with its aspect kept and follows the
-// window when its size changes, on both present paths. Each test starts its
-// own Xvfb (displays :31 to :39 unless YURA_XVFB_DISPLAYS says "first-last")
-// and is skipped where Xvfb is not installed.
+// window when its size changes, on every present path and on screens of 30,
+// 16 and 8 bits. Each test starts its own Xvfb (displays :31 to :50 unless
+// YURA_XVFB_DISPLAYS says "first-last") and is skipped where Xvfb is not
+// installed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -69,7 +70,7 @@ class BareX : public ::testing::Test {
     static bool ran = false;
     if (ran) GTEST_SKIP() << "one test per process (as ctest runs them)";
     ran = true;
-    int first = 31, last = 39;
+    int first = 31, last = 50;
     if (const char* range = std::getenv("YURA_XVFB_DISPLAYS")) std::sscanf(range, "%d-%d", &first, &last);
     char screen[32];
     std::snprintf(screen, sizeof screen, "%dx%dx%d", w, h, depth);
