@@ -61,6 +61,28 @@ bool XImagePresenter::Open(_XDisplay* display, unsigned long window, std::string
       }
     }
     mapped_ = false;
+    // A DirectColor window shows each channel through a ramp in its colour
+    // map. SDL's ramps are wrong where a channel has fewer levels than the
+    // map has entries (black shows dark blue on 8-bit screens, whose blue
+    // has two bits), so the window gets a map of its own with even ramps.
+    if (visualClass_ == DirectColor) {
+      const int n = std::max({levels_[0], levels_[1], levels_[2]});
+      std::vector<XColor> ramp(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        XColor& c = ramp[static_cast<std::size_t>(i)];
+        unsigned short* level[3] = {&c.red, &c.green, &c.blue};
+        for (int k = 0; k < 3; ++k) {
+          const int at = std::min(i, levels_[k] - 1);
+          c.pixel |= static_cast<unsigned long>(at) << shift_[k];
+          *level[k] = static_cast<unsigned short>(at * 65535 / (levels_[k] - 1));
+        }
+        c.flags = DoRed | DoGreen | DoBlue;
+      }
+      ownColormap_ = XCreateColormap(D(display), window, v, AllocAll);
+      XStoreColors(D(display), ownColormap_, ramp.data(), n);
+      XSetWindowColormap(D(display), window, ownColormap_);
+      windowColormap_ = a.colormap;
+    }
   } else {
     // A colour map: a cube of six levels per channel where it has room,
     // allocated in the screen's own map (shared with other programs, and
@@ -110,20 +132,21 @@ bool XImagePresenter::Open(_XDisplay* display, unsigned long window, std::string
   // Where no window manager installs the window's colour map the screen
   // shows its pixels through another one: mostly black.
   if (visualClass_ != TrueColor && visualClass_ != StaticGray && visualClass_ != StaticColor) {
-    const Colormap map = mapped_ ? colormap_ : a.colormap;
+    const Colormap map = mapped_ ? colormap_ : ownColormap_ ? ownColormap_ : a.colormap;
     int n = 0;
     Colormap* installed = XListInstalledColormaps(D(display), window, &n);
     const bool shown = installed && std::find(installed, installed + n, map) != installed + n;
     if (installed) XFree(installed);
     if (!shown) XInstallColormap(D(display), map);
   }
-    gc_ = XCreateGC(D(display), window, 0, nullptr);
+  display_ = display;
+  window_ = window;
+  gc_ = XCreateGC(D(display), window, 0, nullptr);
   if (!gc_) {
+    Close();
     why = "no graphics context for the window";
     return false;
   }
-  display_ = display;
-  window_ = window;
   return true;
 }
 
@@ -135,7 +158,12 @@ void XImagePresenter::Close() {
     if (!allocated_.empty())
       XFreeColors(D(display_), colormap_, allocated_.data(), static_cast<int>(allocated_.size()), 0);
     if (gc_) XFreeGC(D(display_), gc_);
+    if (ownColormap_) {
+      XSetWindowColormap(D(display_), window_, windowColormap_);
+      XFreeColormap(D(display_), ownColormap_);
+    }
   }
+  ownColormap_ = windowColormap_ = 0;
   allocated_.clear();
   cube_.clear();
   gc_ = nullptr;
