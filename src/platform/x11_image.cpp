@@ -183,7 +183,9 @@ std::string XImagePresenter::Describe() const {
   static const char* const kClasses[] = {"StaticGray", "GrayScale",   "StaticColor",
                                          "PseudoColor", "TrueColor", "DirectColor"};
   const char* name = visualClass_ >= 0 && visualClass_ < 6 ? kClasses[visualClass_] : "unknown";
-  return std::string(name) + " " + std::to_string(depth_) + "-bit" + (mapped_ ? ", dithered" : "");
+  // Channels of fewer than 256 levels are dithered, mapped or not (Level).
+  const bool dithered = std::min({levels_[0], levels_[1], levels_[2]}) < 256;
+  return std::string(name) + " " + std::to_string(depth_) + "-bit" + (dithered ? ", dithered" : "");
 }
 
 unsigned long XImagePresenter::PixelFor(std::uint32_t argb, int x, int y) const {
