@@ -3,7 +3,7 @@
 
 YURA_PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev fonts-rocknroll
+  libsdl2-dev libx11-dev libxtst-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev fonts-rocknroll
   libfluidsynth-dev fluid-soundfont-gm
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   googletest libgtest-dev libbenchmark-dev

@@ -61,6 +61,28 @@ bool XImagePresenter::Open(_XDisplay* display, unsigned long window, std::string
       }
     }
     mapped_ = false;
+    // A DirectColor window shows each channel through a ramp in its colour
+    // map. SDL's ramps are wrong where a channel has fewer levels than the
+    // map has entries (black shows dark blue on 8-bit screens, whose blue
+    // has two bits), so the window gets a map of its own with even ramps.
+    if (visualClass_ == DirectColor) {
+      const int n = std::max({levels_[0], levels_[1], levels_[2]});
+      std::vector<XColor> ramp(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        XColor& c = ramp[static_cast<std::size_t>(i)];
+        unsigned short* level[3] = {&c.red, &c.green, &c.blue};
+        for (int k = 0; k < 3; ++k) {
+          const int at = std::min(i, levels_[k] - 1);
+          c.pixel |= static_cast<unsigned long>(at) << shift_[k];
+          *level[k] = static_cast<unsigned short>(at * 65535 / (levels_[k] - 1));
+        }
+        c.flags = DoRed | DoGreen | DoBlue;
+      }
+      ownColormap_ = XCreateColormap(D(display), window, v, AllocAll);
+      XStoreColors(D(display), ownColormap_, ramp.data(), n);
+      XSetWindowColormap(D(display), window, ownColormap_);
+      windowColormap_ = a.colormap;
+    }
   } else {
     // A colour map: a cube of six levels per channel where it has room,
     // allocated in the screen's own map (shared with other programs, and
@@ -107,12 +129,13 @@ bool XImagePresenter::Open(_XDisplay* display, unsigned long window, std::string
       }
     }
   }
-  if (!mapped_) colormap_ = a.colormap;
+  if (!mapped_) colormap_ = ownColormap_ ? ownColormap_ : a.colormap;
   display_ = display;
   window_ = window;
   ShowColours();
   gc_ = XCreateGC(D(display), window, 0, nullptr);
   if (!gc_) {
+    Close();
     why = "no graphics context for the window";
     return false;
   }
@@ -136,7 +159,12 @@ void XImagePresenter::Close() {
     if (!allocated_.empty())
       XFreeColors(D(display_), colormap_, allocated_.data(), static_cast<int>(allocated_.size()), 0);
     if (gc_) XFreeGC(D(display_), gc_);
+    if (ownColormap_) {
+      XSetWindowColormap(D(display_), window_, windowColormap_);
+      XFreeColormap(D(display_), ownColormap_);
+    }
   }
+  ownColormap_ = windowColormap_ = 0;
   allocated_.clear();
   cube_.clear();
   gc_ = nullptr;
@@ -156,7 +184,9 @@ std::string XImagePresenter::Describe() const {
   static const char* const kClasses[] = {"StaticGray", "GrayScale",   "StaticColor",
                                          "PseudoColor", "TrueColor", "DirectColor"};
   const char* name = visualClass_ >= 0 && visualClass_ < 6 ? kClasses[visualClass_] : "unknown";
-  return std::string(name) + " " + std::to_string(depth_) + "-bit" + (mapped_ ? ", dithered" : "");
+  // Channels of fewer than 256 levels are dithered, mapped or not (Level).
+  const bool dithered = std::min({levels_[0], levels_[1], levels_[2]}) < 256;
+  return std::string(name) + " " + std::to_string(depth_) + "-bit" + (dithered ? ", dithered" : "");
 }
 
 unsigned long XImagePresenter::PixelFor(std::uint32_t argb, int x, int y) const {

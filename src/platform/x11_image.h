@@ -65,6 +65,9 @@ class XImagePresenter {
   std::vector<unsigned long> cube_;
   std::vector<unsigned long> allocated_;  // cells given back at the end
   unsigned long colormap_ = 0;  // the map the window's pixels are read through
+  // DirectColor: the map with even ramps made for the window, and the one
+  // it had before.
+  unsigned long ownColormap_ = 0, windowColormap_ = 0;
   // The image the frame is put from, as large as the window.
   void* image_ = nullptr;
   int imageW_ = 0, imageH_ = 0;

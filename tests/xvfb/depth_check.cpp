@@ -1,0 +1,505 @@
+// The real game on X screens SDL has no window surface for: deep colour
+// (depth 30, as 10-bit monitors are set up), where it takes a renderer, and
+// 8 bits, where it writes the window's own pixels through Xlib. On each, with
+// no window manager, the logos, a conversation and a stage show and play:
+// the window's pixels are read back and decoded through its visual, keys go
+// in through XTest, and Escape ends it. Each test starts its own Xvfb
+// (displays :100 to :140) and is skipped where Xvfb is not installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/headless.h"
+#include "support/game_harness.h"
+#include "support/x_server.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+void SleepFor(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// `before`, `n`, `after`: built by appending, as GCC 12 warns falsely about a
+// literal + std::to_string.
+std::string Text(const char* before, int n, const char* after = "") {
+  std::string s = before;
+  s += std::to_string(n);
+  s += after;
+  return s;
+}
+
+// Starts `argv` (looked up on PATH) in `dir` with `env` added, standard input
+// and output on /dev/null, standard error onto `err` and `fd3` as descriptor
+// 3 where given. The child dies with the test process, however that ends.
+pid_t Spawn(std::vector<std::string> argv, const std::string& dir, std::vector<std::string> env, int err, int fd3) {
+  std::vector<char*> cargs;
+  for (auto& a : argv) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(126);
+  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, STDIN_FILENO);
+  dup2(null, STDOUT_FILENO);
+  dup2(err >= 0 ? err : null, STDERR_FILENO);
+  if (fd3 == 3)
+    fcntl(3, F_SETFD, 0);
+  else if (fd3 >= 0)
+    dup2(fd3, 3);
+  for (auto& e : env) putenv(e.data());
+  execvp(cargs[0], cargs.data());
+  _exit(127);
+}
+
+// The real game, its standard error read through a pipe.
+class Game {
+ public:
+  explicit Game(const std::string& display) {
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return;
+    std::vector<std::string> env = {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
+                                    "SDL_AUDIODRIVER=dummy"};
+    // In the sanitizer build: what the libraries under SDL keep (a GL driver
+    // unloaded before exit) is not ours to report.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    pid_ = Spawn({YURA_GAME}, harness::DataDir(), env, err[1], -1);
+    close(err[1]);
+    err_ = err[0];
+    fcntl(err_, F_SETFL, O_NONBLOCK);
+  }
+  ~Game() {
+    if (pid_ > 0 && !Ended()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (err_ >= 0) close(err_);
+  }
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  const std::string& Stderr() {
+    char buf[4096];
+    for (ssize_t n; err_ >= 0 && (n = read(err_, buf, sizeof buf)) > 0;)
+      stderr_.append(buf, static_cast<std::size_t>(n));
+    return stderr_;
+  }
+  bool Ended() {
+    if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    return exited_;
+  }
+  int WaitStatus() const { return status_; }
+
+ private:
+  pid_t pid_ = -1;
+  int err_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  std::string stderr_;
+};
+
+// A picture read back from the screen, 0xRRGGBB per pixel.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;
+  bool Empty() const { return rgb.empty(); }
+};
+
+int Red(std::uint32_t c) { return static_cast<int>(c >> 16 & 255); }
+int Green(std::uint32_t c) { return static_cast<int>(c >> 8 & 255); }
+int Blue(std::uint32_t c) { return static_cast<int>(c & 255); }
+
+// What the checks look at in a picture.
+struct Look {
+  double white = 0, black = 0;  // shares of near-white and near-black pixels
+  double commonest = 0;         // share of the most frequent colour
+  int colours = 0;              // distinct colours at 5 bits a channel
+};
+
+Look LookAt(const Picture& p) {
+  Look l;
+  if (p.Empty()) return l;
+  std::vector<int> bins(1 << 15);
+  std::size_t white = 0, black = 0;
+  for (std::uint32_t c : p.rgb) {
+    const int r = Red(c), g = Green(c), b = Blue(c);
+    white += r >= 235 && g >= 235 && b >= 235;
+    black += r <= 32 && g <= 32 && b <= 32;
+    ++bins[static_cast<std::size_t>((r >> 3) << 10 | (g >> 3) << 5 | b >> 3)];
+  }
+  const double n = static_cast<double>(p.rgb.size());
+  l.white = static_cast<double>(white) / n;
+  l.black = static_cast<double>(black) / n;
+  l.commonest = *std::max_element(bins.begin(), bins.end()) / n;
+  l.colours = static_cast<int>(std::count_if(bins.begin(), bins.end(), [](int v) { return v > 0; }));
+  return l;
+}
+
+std::ostream& operator<<(std::ostream& os, const Look& l) {
+  return os << "white " << l.white << ", black " << l.black << ", commonest colour " << l.commonest << ", "
+            << l.colours << " colours";
+}
+
+// A real picture: many colours, no one colour all over, not black.
+bool IsPicture(const Look& l) { return l.colours >= 40 && l.commonest < 0.98 && l.black < 0.9; }
+
+// The share of pixels that differ clearly between two pictures of one size.
+double Differs(const Picture& a, const Picture& b) {
+  if (a.Empty() || a.rgb.size() != b.rgb.size()) return 1.0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); ++i) {
+    const std::uint32_t x = a.rgb[i], y = b.rgb[i];
+    n += std::abs(Red(x) - Red(y)) + std::abs(Green(x) - Green(y)) + std::abs(Blue(x) - Blue(y)) > 60;
+  }
+  return static_cast<double>(n) / static_cast<double>(a.rgb.size());
+}
+
+// Our own connection to the display: finds the game's window, reads its
+// pixels back and sends keys as a keyboard would.
+class Screen {
+ public:
+  explicit Screen(const std::string& name) : x_(XOpenDisplay(name.c_str())) {
+    // The game's window can go between a look for it and a read of it.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~Screen() {
+    if (x_) XCloseDisplay(x_);
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  bool Open() const { return x_ != nullptr; }
+
+  bool HasXTest() const {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(x_, &event, &error, &major, &minor);
+  }
+
+  // The shown top-level window of process `pid` (0 when there is none).
+  Window WindowOf(pid_t pid) {
+    const Atom pidAtom = XInternAtom(x_, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned n = 0;
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      XWindowAttributes a;
+      if (XGetWindowProperty(x_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid) &&
+          XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable)
+        found = children[i];
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // The window's pixels as the screen shows them: pixel values decoded
+  // through its visual (the channel masks, for DirectColor through the
+  // colour map's ramps, for mapped visuals through the map itself).
+  // `visual` names it; empty when the window cannot be read.
+  Picture Read(Window w, std::string* visual = nullptr) {
+    Picture p;
+    XWindowAttributes a;
+    if (!w || !XGetWindowAttributes(x_, w, &a) || a.map_state != IsViewable || !a.visual) return p;
+    XImage* img = XGetImage(x_, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                            ZPixmap);
+    if (!img) return p;
+    const Visual* v = a.visual;
+    std::vector<std::uint32_t> mapped;  // pixel value to colour, for mapped visuals
+    const unsigned long masks[3] = {v->red_mask, v->green_mask, v->blue_mask};
+    int shift[3] = {0, 0, 0};
+    std::vector<std::uint8_t> ramp[3];  // channel index to level, for TrueColor and DirectColor
+    if (v->c_class == TrueColor || v->c_class == DirectColor) {
+      for (int c = 0; c < 3; ++c) {
+        if (!masks[c]) continue;
+        while (!(masks[c] >> shift[c] & 1)) ++shift[c];
+        const unsigned long top = masks[c] >> shift[c];
+        ramp[c].resize(top + 1);
+        for (unsigned long i = 0; i <= top; ++i) ramp[c][i] = static_cast<std::uint8_t>(i * 255 / top);
+        if (v->c_class != DirectColor) continue;
+        std::vector<XColor> cells(top + 1);
+        for (unsigned long i = 0; i <= top; ++i) cells[i].pixel = i << shift[c];
+        XQueryColors(x_, a.colormap, cells.data(), static_cast<int>(cells.size()));
+        for (unsigned long i = 0; i <= top; ++i) {
+          const unsigned short level = c == 0 ? cells[i].red : c == 1 ? cells[i].green : cells[i].blue;
+          ramp[c][i] = static_cast<std::uint8_t>(level >> 8);
+        }
+      }
+    } else {
+      std::vector<XColor> cells(static_cast<std::size_t>(std::max(1, v->map_entries)));
+      for (std::size_t i = 0; i < cells.size(); ++i) cells[i].pixel = i;
+      XQueryColors(x_, a.colormap, cells.data(), static_cast<int>(cells.size()));
+      for (const auto& c : cells)
+        mapped.push_back(std::uint32_t(c.red >> 8) << 16 | std::uint32_t(c.green >> 8) << 8 | (c.blue >> 8));
+    }
+    p.width = a.width;
+    p.height = a.height;
+    p.rgb.resize(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        const unsigned long px = XGetPixel(img, x, y);
+        std::uint32_t rgb = 0;
+        if (!mapped.empty()) {
+          rgb = px < mapped.size() ? mapped[px] : 0;
+        } else {
+          for (int c = 0; c < 3; ++c)
+            if (!ramp[c].empty()) rgb |= std::uint32_t(ramp[c][(px & masks[c]) >> shift[c]]) << (16 - 8 * c);
+        }
+        p.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(x)] = rgb;
+      }
+    XDestroyImage(img);
+    if (visual) {
+      static const char* const kClasses[] = {"StaticGray",  "GrayScale", "StaticColor",
+                                             "PseudoColor", "TrueColor", "DirectColor"};
+      *visual = std::string(v->c_class >= 0 && v->c_class < 6 ? kClasses[v->c_class] : "?") + " depth " +
+                std::to_string(a.depth);
+    }
+    return p;
+  }
+
+  // Whether the screen shows the window through its own colour map (always
+  // so for TrueColor, whose pixels need none).
+  bool MapInstalled(Window w) {
+    XWindowAttributes a;
+    if (!w || !XGetWindowAttributes(x_, w, &a)) return false;
+    if (a.visual->c_class == TrueColor || a.visual->c_class == StaticGray || a.visual->c_class == StaticColor)
+      return true;
+    int n = 0;
+    Colormap* installed = XListInstalledColormaps(x_, w, &n);
+    const bool shown = installed && std::find(installed, installed + n, a.colormap) != installed + n;
+    if (installed) XFree(installed);
+    return shown;
+  }
+
+  void Hold(KeySym key, bool down) {
+    XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, key), down ? True : False, 0);
+    XFlush(x_);
+  }
+  // A press long enough to span several frames: a press and release within
+  // one frame is not seen.
+  void Press(KeySym key, int holdMs = 200) {
+    Hold(key, true);
+    SleepFor(holdMs);
+    Hold(key, false);
+  }
+
+ private:
+  Display* x_;
+};
+
+bool Whitish(const Look& l) { return l.white >= 0.5; }
+bool Blackish(const Look& l) { return l.black >= 0.5; }
+
+struct DepthCase {
+  int depth;
+  const char* path;  // what the present line names
+};
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << "depth " << c.depth; }
+
+class ScreenDepth : public testing::TestWithParam<DepthCase> {
+ protected:
+  void SetUp() override {
+    if (xserver::Program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    server_ = xserver::Start(100, 140, {"-screen", "0", Text("1024x768x", GetParam().depth)});
+    ASSERT_GE(server_.display, 0) << "no display free in :100 to :140";
+    screen_ = std::make_unique<Screen>(server_.Name());
+    ASSERT_TRUE(screen_->Open()) << "cannot connect to " << server_.Name();
+    ASSERT_TRUE(screen_->HasXTest()) << "Xvfb without XTest";
+  }
+  // The game before its server: a server that goes first would end it with
+  // an error, and our connection too.
+  void TearDown() override {
+    game_.reset();
+    screen_.reset();
+    xserver::Stop(server_);
+  }
+
+  // Reads the game's window, saved under the test output folder as `name`
+  // so that a person can look at it.
+  Picture Grab() { return screen_->Read(screen_->WindowOf(game_->Pid())); }
+  void Save(const Picture& p, const std::string& name) {
+    plat::headless::Frame f;
+    f.width = p.width;
+    f.height = p.height;
+    for (std::uint32_t c : p.rgb) f.argb.push_back(0xFF000000u | c);
+    std::string path = YURA_TEST_OUTPUT_DIR;
+    mkdir(path.c_str(), 0755);
+    path += Text("/depth", GetParam().depth, "_") + name + ".png";
+    plat::headless::SavePng(f, path);
+  }
+
+  // Reads the window every 100 ms or so until `done` takes a picture, for up
+  // to `limitMs`; the last picture read, empty when the game ended first.
+  Picture WaitFor(int limitMs, const std::function<bool(const Picture&, const Look&)>& done) {
+    Picture last;
+    for (const std::int64_t end = NowMs() + limitMs; NowMs() < end; SleepFor(100)) {
+      if (game_->Ended()) return {};
+      Picture p = Grab();
+      if (p.Empty()) continue;
+      last = std::move(p);
+      if (done(last, LookAt(last))) return last;
+    }
+    last_ = LookAt(last);
+    return {};
+  }
+
+  // A picture that holds still for a moment (bar what moves in a scene):
+  // read twice, 300 ms apart, and alike.
+  Picture Settled(const Picture& first) {
+    SleepFor(300);
+    Picture again = Grab();
+    return Differs(first, again) < 0.15 ? again : Picture{};
+  }
+
+  xserver::Server server_;
+  std::unique_ptr<Screen> screen_;
+  std::unique_ptr<Game> game_;
+  Look last_;  // of the last picture a wait gave up on
+
+  // Button 1 skips the logos, then the prologue (black at first), to the
+  // title; a press that a slow frame missed is pressed again.
+  Picture SkipToTitle() {
+    Picture title;
+    for (const std::int64_t end = NowMs() + 60000; title.Empty() && NowMs() < end && !game_->Ended();) {
+      screen_->Press(XK_z);
+      title = WaitFor(1500, [](const Picture&, const Look& l) { return !Whitish(l) && !Blackish(l) && IsPicture(l); });
+      if (!title.Empty()) title = Settled(title);
+    }
+    return title;
+  }
+};
+
+TEST_P(ScreenDepth, LogosConversationAndStageShowAndPlay) {
+  const DepthCase& c = GetParam();
+  game_ = std::make_unique<Game>(server_.Name());
+  ASSERT_TRUE(game_->Started());
+  const std::string what = "\nstandard error:\n";
+
+  // The one line that says how frames reach the screen.
+  for (const std::int64_t end = NowMs() + 30000;
+       game_->Stderr().find("present:") == std::string::npos && !game_->Ended() && NowMs() < end;)
+    SleepFor(20);
+  const std::string& err = game_->Stderr();
+  const std::size_t at = err.find("present:");
+  ASSERT_NE(at, std::string::npos) << "no present line" << what << err;
+  const std::string line = err.substr(at, err.find('\n', at) - at);
+  EXPECT_NE(line.find(c.path), std::string::npos) << line;
+
+  // The first logo: a light picture on white.
+  Picture logo = WaitFor(30000, [](const Picture&, const Look& l) { return Whitish(l) && IsPicture(l) && l.white < 0.97; });
+  ASSERT_FALSE(logo.Empty()) << "no logo: " << last_ << what << game_->Stderr();
+  std::string visual;
+  screen_->Read(screen_->WindowOf(game_->Pid()), &visual);
+  EXPECT_TRUE(screen_->MapInstalled(screen_->WindowOf(game_->Pid())))
+      << "the screen shows the window (" << visual << ") through another colour map";
+  Save(logo, "logo");
+
+  Picture title = SkipToTitle();
+  ASSERT_FALSE(title.Empty()) << "no title: " << last_ << what << game_->Stderr();
+  Save(title, "title");
+  // Its labels are black on a near-white box: both ends of the range show
+  // as they are.
+  const Look titleLook = LookAt(title);
+  EXPECT_GT(titleLook.black, 0.002) << "no black in the title (" << visual << "): " << titleLook;
+  EXPECT_GT(titleLook.white, 0.02) << "no white in the title (" << visual << "): " << titleLook;
+
+  // "PLAY": the first conversation, a telephone call. Where the cursor step
+  // was missed "PROLOGUE" starts the prologue: back to the title, again.
+  Picture talk;
+  for (int attempt = 0; attempt < 3 && talk.Empty() && !game_->Ended(); ++attempt) {
+    screen_->Press(XK_Down);
+    SleepFor(600);
+    screen_->Press(XK_z);
+    bool prologue = false;
+    talk = WaitFor(15000, [&](const Picture& p, const Look& l) {
+      prologue = Blackish(l);
+      return prologue || (IsPicture(l) && !Whitish(l) && Differs(p, title) > 0.4);
+    });
+    if (prologue) {
+      talk = {};
+      title = SkipToTitle();
+    } else if (!talk.Empty()) {
+      SleepFor(500);
+      talk = Grab();
+    }
+  }
+  ASSERT_FALSE(talk.Empty()) << "no conversation: " << last_ << what << game_->Stderr();
+  Save(talk, "conversation");
+
+  // Button 2 held turns a page every frame; after the last one the stage
+  // begins (its title on black first, then the field fades in).
+  screen_->Hold(XK_x, true);
+  Picture stage = WaitFor(90000, [&](const Picture& p, const Look& l) {
+    return IsPicture(l) && l.commonest < 0.5 && l.black < 0.3 && Differs(p, talk) > 0.5 && !Settled(p).Empty();
+  });
+  screen_->Hold(XK_x, false);
+  ASSERT_FALSE(stage.Empty()) << "no stage: " << last_ << what << game_->Stderr();
+  Save(stage, "stage");
+  // It plays: things move on the field while it stays a stage.
+  SleepFor(1000);
+  const Picture later = Grab();
+  EXPECT_GT(Differs(stage, later), 0.0005) << "the stage stands still";
+  EXPECT_GT(Differs(later, talk), 0.5);
+
+  for (const Picture* p : {&logo, &talk, &stage}) {
+    const Look l = LookAt(*p);
+    EXPECT_TRUE(IsPicture(l)) << l;
+  }
+  EXPECT_GT(Differs(logo, talk), 0.15);
+  EXPECT_GT(Differs(logo, stage), 0.15);
+  EXPECT_GT(Differs(talk, stage), 0.15);
+
+  // Escape closes the game; a press a slow frame missed is pressed again.
+  for (int attempt = 0; attempt < 3 && !game_->Ended(); ++attempt) {
+    screen_->Press(XK_Escape, 300);
+    for (const std::int64_t end = NowMs() + 5000; !game_->Ended() && NowMs() < end;) SleepFor(20);
+  }
+  ASSERT_TRUE(game_->Ended()) << "still running after Escape" << what << game_->Stderr();
+  ASSERT_TRUE(WIFEXITED(game_->WaitStatus())) << "ended by signal " << WTERMSIG(game_->WaitStatus());
+  EXPECT_EQ(WEXITSTATUS(game_->WaitStatus()), 0) << game_->Stderr();
+  EXPECT_EQ(game_->Stderr().find("ERROR"), std::string::npos) << game_->Stderr();
+  EXPECT_EQ(game_->Stderr().find("cannot draw"), std::string::npos) << game_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ScreenDepth,
+                         testing::Values(DepthCase{30, " renderer with vertical sync"},
+                                         DepthCase{8, "present: software scaler through Xlib"}),
+                         [](const testing::TestParamInfo<DepthCase>& info) {
+                           return Text("Depth", info.param.depth);
+                         });
+
+}  // namespace
