@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "support/child_process.h"
 #include "support/game_harness.h"
 #include "support/x_server.h"
 
@@ -35,14 +36,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#undef Status  // a child's status below
 
 namespace {
 
-std::int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-void SleepFor(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using testproc::Child;
+using testproc::NowMs;
+using testproc::SleepFor;
 
 // `before`, `n`, `after`: built by appending, as GCC 12 warns falsely about a
 // literal + std::to_string.
@@ -53,80 +53,16 @@ std::string Text(const char* before, int n, const char* after = "") {
   return s;
 }
 
-// Starts `argv` (looked up on PATH) in `dir` with `env` added, standard input
-// and output on /dev/null, standard error onto `err` and `fd3` as descriptor
-// 3 where given. The child dies with the test process, however that ends.
-pid_t Spawn(std::vector<std::string> argv, const std::string& dir, std::vector<std::string> env, int err, int fd3) {
-  std::vector<char*> cargs;
-  for (auto& a : argv) cargs.push_back(a.data());
-  cargs.push_back(nullptr);
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(126);
-  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-  const int null = open("/dev/null", O_RDWR);
-  dup2(null, STDIN_FILENO);
-  dup2(null, STDOUT_FILENO);
-  dup2(err >= 0 ? err : null, STDERR_FILENO);
-  if (fd3 == 3)
-    fcntl(3, F_SETFD, 0);
-  else if (fd3 >= 0)
-    dup2(fd3, 3);
-  for (auto& e : env) putenv(e.data());
-  execvp(cargs[0], cargs.data());
-  _exit(127);
+// The real game on `display`, in the generated data.
+std::unique_ptr<Child> StartGame(const std::string& display) {
+  std::vector<std::string> env = {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
+                                  "SDL_AUDIODRIVER=dummy"};
+  // In the sanitizer build: what the libraries under SDL keep (a GL driver
+  // unloaded before exit) is not ours to report.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+  return std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, harness::DataDir(), env);
 }
-
-// The real game, its standard error read through a pipe.
-class Game {
- public:
-  explicit Game(const std::string& display) {
-    int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) return;
-    std::vector<std::string> env = {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
-                                    "SDL_AUDIODRIVER=dummy"};
-    // In the sanitizer build: what the libraries under SDL keep (a GL driver
-    // unloaded before exit) is not ours to report.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    pid_ = Spawn({YURA_GAME}, harness::DataDir(), env, err[1], -1);
-    close(err[1]);
-    err_ = err[0];
-    fcntl(err_, F_SETFL, O_NONBLOCK);
-  }
-  ~Game() {
-    if (pid_ > 0 && !Ended()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (err_ >= 0) close(err_);
-  }
-  Game(const Game&) = delete;
-  Game& operator=(const Game&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
-  const std::string& Stderr() {
-    char buf[4096];
-    for (ssize_t n; err_ >= 0 && (n = read(err_, buf, sizeof buf)) > 0;)
-      stderr_.append(buf, static_cast<std::size_t>(n));
-    return stderr_;
-  }
-  bool Ended() {
-    if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-    return exited_;
-  }
-  int WaitStatus() const { return status_; }
-
- private:
-  pid_t pid_ = -1;
-  int err_ = -1;
-  bool exited_ = false;
-  int status_ = 0;
-  std::string stderr_;
-};
 
 // A picture read back from the screen, 0xRRGGBB per pixel.
 struct Picture {
@@ -387,7 +323,7 @@ class ScreenDepth : public testing::TestWithParam<DepthCase> {
 
   xserver::Server server_;
   std::unique_ptr<Screen> screen_;
-  std::unique_ptr<Game> game_;
+  std::unique_ptr<Child> game_;
   Look last_;  // of the last picture a wait gave up on
 
   // Button 1 skips the logos, then the prologue (black at first), to the
@@ -405,7 +341,7 @@ class ScreenDepth : public testing::TestWithParam<DepthCase> {
 
 TEST_P(ScreenDepth, LogosConversationAndStageShowAndPlay) {
   const DepthCase& c = GetParam();
-  game_ = std::make_unique<Game>(server_.Name());
+  game_ = StartGame(server_.Name());
   ASSERT_TRUE(game_->Started());
   const std::string what = "\nstandard error:\n";
 
@@ -489,8 +425,8 @@ TEST_P(ScreenDepth, LogosConversationAndStageShowAndPlay) {
     for (const std::int64_t end = NowMs() + 5000; !game_->Ended() && NowMs() < end;) SleepFor(20);
   }
   ASSERT_TRUE(game_->Ended()) << "still running after Escape" << what << game_->Stderr();
-  ASSERT_TRUE(WIFEXITED(game_->WaitStatus())) << "ended by signal " << WTERMSIG(game_->WaitStatus());
-  EXPECT_EQ(WEXITSTATUS(game_->WaitStatus()), 0) << game_->Stderr();
+  ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
+  EXPECT_EQ(WEXITSTATUS(game_->Status()), 0) << game_->Stderr();
   EXPECT_EQ(game_->Stderr().find("ERROR"), std::string::npos) << game_->Stderr();
   EXPECT_EQ(game_->Stderr().find("cannot draw"), std::string::npos) << game_->Stderr();
 }
