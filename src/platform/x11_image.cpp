@@ -130,6 +130,7 @@ bool XImagePresenter::Open(_XDisplay* display, unsigned long window, std::string
     }
   }
   if (!mapped_) colormap_ = ownColormap_ ? ownColormap_ : a.colormap;
+  MakeShares();
   display_ = display;
   window_ = window;
   ShowColours();
@@ -189,15 +190,22 @@ std::string XImagePresenter::Describe() const {
   return std::string(name) + " " + std::to_string(depth_) + "-bit" + (dithered ? ", dithered" : "");
 }
 
+void XImagePresenter::MakeShares() {
+  const std::uint32_t steps[3] = {static_cast<std::uint32_t>(levels_[1] * levels_[2]),
+                                  static_cast<std::uint32_t>(levels_[2]), 1};
+  shares_.assign(3 * 16 * 256, 0);
+  for (int c = 0; c < 3; ++c)
+    for (int t = 0; t < 16; ++t)
+      for (int v = 0; v < 256; ++v) {
+        const auto level = static_cast<std::uint32_t>(Level(v, levels_[c], t));
+        shares_[static_cast<std::size_t>((c * 16 + t) * 256 + v)] = mapped_ ? level * steps[c] : level << shift_[c];
+      }
+}
+
 unsigned long XImagePresenter::PixelFor(std::uint32_t argb, int x, int y) const {
-  const int t = kBayer[y & 3][x & 3];
-  const int ch[3] = {static_cast<int>(argb >> 16 & 255), static_cast<int>(argb >> 8 & 255),
-                     static_cast<int>(argb & 255)};
-  int l[3];
-  for (int c = 0; c < 3; ++c) l[c] = Level(ch[c], levels_[c], t);
-  if (mapped_) return cube_[static_cast<std::size_t>((l[0] * levels_[1] + l[1]) * levels_[2] + l[2])];
-  return static_cast<unsigned long>(l[0]) << shift_[0] | static_cast<unsigned long>(l[1]) << shift_[1] |
-         static_cast<unsigned long>(l[2]) << shift_[2];
+  const std::uint32_t* at = shares_.data() + kBayer[y & 3][x & 3] * 256;
+  const std::uint32_t sum = at[argb >> 16 & 255] + at[16 * 256 + (argb >> 8 & 255)] + at[32 * 256 + (argb & 255)];
+  return mapped_ ? cube_[sum] : sum;
 }
 
 bool XImagePresenter::Resize(int w, int h) {

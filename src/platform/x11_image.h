@@ -51,6 +51,7 @@ class XImagePresenter {
 
  private:
   bool Resize(int w, int h);
+  void MakeShares();
 
   _XDisplay* display_ = nullptr;
   unsigned long window_ = 0;
@@ -62,6 +63,10 @@ class XImagePresenter {
   bool mapped_ = false;
   int levels_[3] = {0, 0, 0};
   int shift_[3] = {0, 0, 0};
+  // Per channel and dither threshold, each value's share of the pixel (its
+  // level shifted into place, or its step in the cube): a pixel is the sum
+  // of three shares, the frame's hot loop.
+  std::vector<std::uint32_t> shares_;
   std::vector<unsigned long> cube_;
   std::vector<unsigned long> allocated_;  // cells given back at the end
   unsigned long colormap_ = 0;  // the map the window's pixels are read through
