@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/headless.h"
+#include "platform/backend/backend.h"
+#include "platform/backend/headless.h"
 #include "shell/shell.h"
 #include "support/scratch.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dmusic.h"
-#include "platform/headless.h"
-#include "platform/synth.h"
+#include "platform/win32/dmusic.h"
+#include "platform/backend/headless.h"
+#include "platform/engine/synth.h"
 #include "shell/shell.h"
 
 #ifndef YURA_DATA_DIR

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scale.h"
-#include "platform/sdl_present.h"
+#include "platform/engine/scale.h"
+#include "platform/backend/sdl_present.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw_log.h"
+#include "platform/win32/draw_log.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/d3d8.h"
-#include "platform/headless.h"
-#include "platform/win32.h"
+#include "platform/backend/backend.h"
+#include "platform/win32/d3d8.h"
+#include "platform/backend/headless.h"
+#include "platform/win32/win32.h"
 
 namespace fuzz {
 

@@ -1,7 +1,7 @@
 // Standard MIDI file bytes: the reader on its own, then the segment loader,
 // played as the game plays its music (looping without end).
-#include "platform/midi.h"
-#include "platform/synth.h"
+#include "platform/engine/midi.h"
+#include "platform/engine/synth.h"
 #include "segment_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

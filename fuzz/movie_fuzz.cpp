@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/video.h"
+#include "platform/engine/video.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // FFmpeg's complaints about broken streams are expected here.

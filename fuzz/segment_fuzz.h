@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "platform/dmusic.h"
+#include "platform/win32/dmusic.h"
 
 namespace fuzz {
 

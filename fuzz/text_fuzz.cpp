@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/d3dx8.h"
+#include "platform/win32/d3dx8.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "platform/d3dx8.h"
+#include "platform/win32/d3dx8.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // RIFF WAVE bytes: the reader on its own, then the segment loader, played
 // as the game plays its effects (secondary, over everything else).
-#include "platform/synth.h"
-#include "platform/wav.h"
+#include "platform/engine/synth.h"
+#include "platform/engine/wav.h"
 #include "segment_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The movie scene: plays "open.mpg" in the video window over the game, while
 // the frame step does not present, and goes to the title when the stream
 // ends or Start is pressed.
-#include "platform/dshow.h"
+#include "platform/win32/dshow.h"
 #include "shell/shell.h"
 
 void MovieInit(HWND) {

@@ -1,8 +1,8 @@
 // The Direct3D device, the texture slots and the render-state block.
 #pragma once
 
-#include "platform/d3d8.h"
-#include "platform/d3dx8.h"
+#include "platform/win32/d3d8.h"
+#include "platform/win32/d3dx8.h"
 
 extern IDirect3D8* g_D3D;
 extern IDirect3DDevice8* g_Device;

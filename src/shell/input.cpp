@@ -2,7 +2,7 @@
 // into one InputState per device once a frame.
 #include "shell/input.h"
 
-#include "platform/dinput.h"
+#include "platform/win32/dinput.h"
 #include "shell/shell.h"
 
 IDirectInput8A* g_DirectInput = nullptr;

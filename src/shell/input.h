@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 
 struct IDirectInput8A;
 struct IDirectInputDevice8A;

@@ -2,7 +2,7 @@
 // the game window's client area; the movie scene watches for its end.
 #include "shell/movie.h"
 
-#include "platform/dshow.h"
+#include "platform/win32/dshow.h"
 #include "shell/shell.h"
 
 IGraphBuilder* g_Graph = nullptr;

@@ -1,7 +1,7 @@
 // The movie, played through a filter graph into a video window.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 
 struct IGraphBuilder;
 struct IMediaEventEx;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/dmusic.h"
+#include "platform/win32/dmusic.h"
 #include "shell/shell.h"
 
 IDirectMusicPerformance8* g_Performance = nullptr;

@@ -1,7 +1,7 @@
 // Music and effects on the one music performance.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 
 struct IDirectMusicPerformance8;
 struct IDirectMusicAudioPath8;

@@ -1,8 +1,8 @@
 // Sprite vertices and quads, the shared quad tables and the quad drawers.
 #pragma once
 
-#include "platform/d3d8.h"
-#include "platform/d3dx8.h"
+#include "platform/win32/d3d8.h"
+#include "platform/win32/d3dx8.h"
 
 struct SpriteVertex {
   float x, y, z, rhw;

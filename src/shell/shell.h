@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 #include "shell/graphics.h"
 #include "shell/input.h"
 #include "shell/movie.h"

@@ -1,7 +1,7 @@
 // Fonts and the two text drawers.
 #pragma once
 
-#include "platform/d3dx8.h"
+#include "platform/win32/d3dx8.h"
 
 extern ID3DXFont* g_Font;  // default font: height 28, width 14
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/engine/image.h"
 #include "support/game_harness.h"
 
 namespace {

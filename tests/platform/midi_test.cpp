@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/midi.h"
+#include "platform/engine/midi.h"
 
 namespace {
 

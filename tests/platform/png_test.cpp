@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/engine/image.h"
 #include "support/png_edit.h"
 #include "support/scratch.h"
 

@@ -1,5 +1,5 @@
 // The sharp scaler that puts the 640 x 480 frame into the window.
-#include "platform/scale.h"
+#include "platform/engine/scale.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpu.h"
+#include "platform/engine/cpu.h"
 
 namespace {
 

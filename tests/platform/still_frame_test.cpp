@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/image.h"
-#include "platform/raster.h"
+#include "platform/backend/headless.h"
+#include "platform/engine/image.h"
+#include "platform/engine/raster.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
 #include "support/scratch.h"

@@ -18,11 +18,11 @@ extern "C" {
 
 #include <unistd.h>
 
-#include "platform/backend.h"
-#include "platform/com_classes.h"
-#include "platform/dshow.h"
-#include "platform/headless.h"
-#include "platform/video.h"
+#include "platform/backend/backend.h"
+#include "platform/win32/com_classes.h"
+#include "platform/win32/dshow.h"
+#include "platform/backend/headless.h"
+#include "platform/engine/video.h"
 #include "support/scratch.h"
 
 namespace {

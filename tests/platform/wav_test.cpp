@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wav.h"
+#include "platform/engine/wav.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/backend/headless.h"
 #include "play_bot.h"
 #include "play_fixture.h"
 #include "shell/shell.h"

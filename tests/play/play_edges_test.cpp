@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/backend/headless.h"
 #include "play_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "play/play.h"
-#include "platform/dmusic.h"
+#include "platform/win32/dmusic.h"
 #include "support/game_harness.h"
 
 namespace playtest {

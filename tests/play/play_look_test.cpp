@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw_log.h"
+#include "platform/win32/draw_log.h"
 #include "play_bot.h"
 #include "play_fixture.h"
 

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "platform/d3dx8.h"
+#include "platform/win32/d3dx8.h"
 #include "play/play.h"
 #include "shell/input.h"
 #include "shell/shell.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dmusic.h"
+#include "platform/win32/dmusic.h"
 #include "reliability/run_in_dir.h"
 #include "shell/shell.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dmusic.h"
+#include "platform/win32/dmusic.h"
 #include "play/play.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"

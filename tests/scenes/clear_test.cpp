@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/backend/headless.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
 

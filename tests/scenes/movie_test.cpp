@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/dshow.h"
-#include "platform/headless.h"
+#include "platform/win32/dshow.h"
+#include "platform/backend/headless.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
 

@@ -10,8 +10,8 @@
 
 #include "support/game_harness.h"
 #include "support/music_log.h"
-#include "platform/dmusic.h"
-#include "platform/image.h"
+#include "platform/win32/dmusic.h"
+#include "platform/engine/image.h"
 #include "shell/shell.h"
 
 extern float g_PrologueScroll;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/backend/headless.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/draw_log.h"
-#include "platform/dmusic.h"
+#include "platform/win32/draw_log.h"
+#include "platform/win32/dmusic.h"
 #include "scenes/story.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"

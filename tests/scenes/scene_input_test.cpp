@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/backend/headless.h"
 #include "play/play.h"
 #include "scenes/story.h"
 #include "shell/shell.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw_log.h"
-#include "platform/headless.h"
+#include "platform/win32/draw_log.h"
+#include "platform/backend/headless.h"
 #include "scenes/story.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"

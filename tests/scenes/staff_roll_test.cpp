@@ -8,7 +8,7 @@
 
 #include "support/game_harness.h"
 #include "support/music_log.h"
-#include "platform/dmusic.h"
+#include "platform/win32/dmusic.h"
 #include "shell/shell.h"
 
 extern float g_StaffScroll;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "support/game_harness.h"
-#include "platform/dmusic.h"
-#include "platform/image.h"
+#include "platform/win32/dmusic.h"
+#include "platform/engine/image.h"
 #include "scenes/story.h"
 #include "shell/shell.h"
 

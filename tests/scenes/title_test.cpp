@@ -9,7 +9,7 @@
 
 #include "support/game_harness.h"
 #include "support/music_log.h"
-#include "platform/dmusic.h"
+#include "platform/win32/dmusic.h"
 #include "shell/shell.h"
 
 extern int g_TitleCursor;

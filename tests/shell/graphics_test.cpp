@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/engine/image.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
 #include "support/scratch.h"

@@ -10,8 +10,8 @@
 #include <vector>
 #include <string>
 
-#include "platform/dinput.h"
-#include "platform/headless.h"
+#include "platform/win32/dinput.h"
+#include "platform/backend/headless.h"
 #include "shell/shell.h"
 
 namespace {

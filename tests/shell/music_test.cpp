@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dmusic.h"
-#include "platform/headless.h"
+#include "platform/win32/dmusic.h"
+#include "platform/backend/headless.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
 #include "support/scratch.h"

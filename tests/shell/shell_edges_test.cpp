@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dinput.h"
-#include "platform/dmusic.h"
-#include "platform/headless.h"
+#include "platform/win32/dinput.h"
+#include "platform/win32/dmusic.h"
+#include "platform/backend/headless.h"
 #include "shell/shell.h"
 #include "support/game_harness.h"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/com_classes.h"
-#include "platform/dinput.h"
-#include "platform/dmusic.h"
+#include "platform/win32/com_classes.h"
+#include "platform/win32/dinput.h"
+#include "platform/win32/dmusic.h"
 #include "shell/shell.h"
 
 namespace harness {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dmusic.h"
+#include "platform/win32/dmusic.h"
 
 namespace harness {
 

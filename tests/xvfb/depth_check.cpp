@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/backend/headless.h"
 #include "support/child_process.h"
 #include "support/game_harness.h"
 #include "support/x_server.h"

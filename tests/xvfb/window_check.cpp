@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/scale.h"
-#include "platform/window_readback.h"
+#include "platform/backend/backend.h"
+#include "platform/engine/scale.h"
+#include "platform/backend/window_readback.h"
 #include "support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.

@@ -1,7 +1,8 @@
 // The seam between the platform layer and the operating system. Two
 // implementations exist, chosen at link time: SDL2 (the real game) and a
 // headless one (tests and benchmarks: virtual clock, scripted input, frames
-// kept in memory, audio pulled on demand). Nothing above src/platform sees it.
+// kept in memory, audio pulled on demand). The Windows subset calls it; the
+// game above it does not see it.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include <vector>
 #include <mutex>
 
-#include "platform/backend.h"
-#include "platform/headless.h"
-#include "platform/image.h"
+#include "platform/backend/backend.h"
+#include "platform/backend/headless.h"
+#include "platform/engine/image.h"
 
 namespace plat {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "platform/backend/backend.h"
 
 namespace plat::headless {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl_present.h"
+#include "platform/backend/sdl_present.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/scale.h"
+#include "platform/engine/scale.h"
 
 namespace plat::present {
 

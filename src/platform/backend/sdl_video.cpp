@@ -17,12 +17,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/scale.h"
-#include "platform/sdl_present.h"
-#include "platform/text_render.h"
-#include "platform/window_readback.h"
-#include "platform/x11_image.h"
+#include "platform/backend/backend.h"
+#include "platform/engine/scale.h"
+#include "platform/backend/sdl_present.h"
+#include "platform/engine/text.h"
+#include "platform/backend/window_readback.h"
+#include "platform/backend/x11_image.h"
 
 namespace plat::backend {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/x11_image.h"
+#include "platform/backend/x11_image.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

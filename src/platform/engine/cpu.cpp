@@ -1,4 +1,4 @@
-#include "platform/cpu.h"
+#include "platform/engine/cpu.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/image.h"
+#include "platform/engine/image.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/data_file.h"
+#include "platform/engine/data_file.h"
 
 namespace plat::image {
 namespace {

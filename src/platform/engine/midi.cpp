@@ -1,4 +1,4 @@
-#include "platform/midi.h"
+#include "platform/engine/midi.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/raster.h"
+#include "platform/engine/raster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #define YURA_HAVE_AVX2_PATH 1
 #endif
 
-#include "platform/cpu.h"
+#include "platform/engine/cpu.h"
 
 namespace plat::raster {
 namespace {

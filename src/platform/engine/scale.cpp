@@ -1,11 +1,11 @@
-#include "platform/scale.h"
+#include "platform/engine/scale.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cpu.h"
+#include "platform/engine/cpu.h"
 
 namespace plat::scale {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/synth.h"
+#include "platform/engine/synth.h"
 
 #include <fluidsynth.h>
 
@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
-
-#include "platform/backend.h"
 
 namespace plat::synth {
 namespace {
@@ -97,7 +95,7 @@ void Leveller::Process(float* s, int frames) {
   }
 }
 
-Engine::Engine(const std::vector<std::string>& soundFonts) {
+Engine::Engine() {
   effects_.resize(8192);  // the device asks for far less; grown on the audio thread only if it ever asks for more
   static const bool quiet = [] {
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
@@ -105,9 +103,11 @@ Engine::Engine(const std::vector<std::string>& soundFonts) {
     return true;
   }();
   (void)quiet;
+}
 
+void Engine::Start(const std::vector<std::string>& soundFonts, bool device) {
   // Without a device nothing would ever render, so no synthesizer is made.
-  device_ = plat::backend::OpenAudio(kRate, &Engine::Callback, this);
+  device_ = device;
   if (!device_) return;
 
   fluid_settings_t* settings = new_fluid_settings();
@@ -152,7 +152,6 @@ Engine::Engine(const std::vector<std::string>& soundFonts) {
 Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown() {
-  if (device_) plat::backend::CloseAudio();  // the callback has returned for good after this
   device_ = false;
   primary_.reset();
   secondary_.clear();
@@ -388,7 +387,7 @@ void Engine::Due(Voice& v) {
   }
 }
 
-void Engine::Callback(float* out, int frames, void* user) { static_cast<Engine*>(user)->Render(out, frames); }
+void Engine::Fill(float* out, int frames, void* user) { static_cast<Engine*>(user)->Render(out, frames); }
 
 void Engine::Render(float* out, int frames) {
   {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/midi.h"
+#include "platform/engine/midi.h"
 
 namespace plat::synth {
 
@@ -73,17 +73,23 @@ class Leveller {
   float gain_ = 1.0f;
 };
 
+// Renders into the buffers an audio device asks for; whoever opens the
+// device hands it Fill with the engine. The engine never sees the device.
 class Engine {
  public:
-  // Opens the audio device at kRate; when there is none the engine still
-  // takes every call and plays into silence. The first SoundFont of the list
-  // that loads serves every MIDI sound.
-  explicit Engine(const std::vector<std::string>& soundFonts);
+  Engine();
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Closes the device and frees the synthesizer; later calls do nothing.
+  // Readies the synthesizer once the device is open (`device`) and already
+  // calling Fill; without a device the engine still takes every call and
+  // plays into silence, and makes no synthesizer nothing would render. The
+  // first SoundFont of the list that loads serves every MIDI sound.
+  void Start(const std::vector<std::string>& soundFonts, bool device);
+
+  // Frees the synthesizer; later calls do nothing. The device must be
+  // closed first: Fill may not run any more.
   void Shutdown();
 
   bool HasDevice() const { return device_; }
@@ -105,6 +111,8 @@ class Engine {
 
   // The audio callback: fills `frames` stereo frames.
   void Render(float* out, int frames);
+  // The same for a device's callback, `user` being the engine.
+  static void Fill(float* out, int frames, void* user);
 
  private:
   struct Voice;
@@ -124,7 +132,6 @@ class Engine {
   void Cut(Voice& v);
   void Due(Voice& v);
   void StartPass(Voice& v);
-  static void Callback(float* out, int frames, void* user);
 
   // game thread
   bool device_ = false;

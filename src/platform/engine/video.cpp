@@ -1,5 +1,5 @@
 // FFmpeg behind the movie decoder (see video.h).
-#include "platform/video.h"
+#include "platform/engine/video.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include "platform/wav.h"
+#include "platform/engine/wav.h"
 
 #include <algorithm>
 #include <cmath>

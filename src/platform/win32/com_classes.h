@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 
 namespace plat {
 // DirectMusic performance, loader and composer; REGDB_E_CLASSNOTREG for others.

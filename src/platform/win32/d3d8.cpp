@@ -1,5 +1,5 @@
 // Direct3D 8 object and device over the software rasterizer.
-#include "platform/d3d8.h"
+#include "platform/win32/d3d8.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/com_object.h"
-#include "platform/draw_log.h"
-#include "platform/raster.h"
+#include "platform/backend/backend.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/draw_log.h"
+#include "platform/engine/raster.h"
 
 namespace plat {
 

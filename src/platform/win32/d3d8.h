@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 
 using D3DCOLOR = DWORD;
 constexpr UINT D3D_SDK_VERSION = 220;

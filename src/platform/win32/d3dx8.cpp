@@ -1,16 +1,16 @@
 // D3DX: matrices, textures from PNG files, and the record of text draws.
-#include "platform/d3dx8.h"
+#include "platform/win32/d3dx8.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "platform/com_classes.h"
-#include "platform/com_object.h"
-#include "platform/draw_log.h"
-#include "platform/image.h"
-#include "platform/texture.h"
+#include "platform/win32/com_classes.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/draw_log.h"
+#include "platform/engine/image.h"
+#include "platform/win32/texture.h"
 
 D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz) {
   if (!out) return out;

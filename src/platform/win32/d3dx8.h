@@ -2,7 +2,7 @@
 // matrix helpers.
 #pragma once
 
-#include "platform/d3d8.h"
+#include "platform/win32/d3d8.h"
 
 // Row-major 4 x 4 matrix; _41, _42 are the translation of row 4.
 struct D3DXMATRIX {

@@ -1,7 +1,8 @@
 // DirectInput 8 stand-in: the keyboard and the backend's game pads as
 // action-mapped devices with buffered data.
-#include "platform/dinput.h"
-#include "platform/com_object.h"
+#include "platform/win32/dinput.h"
+#include "platform/backend/backend.h"
+#include "platform/win32/com_object.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 
-#include "platform/backend.h"
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
+
+// Declared by the backend, which the game does not see.
+namespace plat::backend {
+struct Event;
+}
 
 using UINT_PTR = std::uintptr_t;
 

@@ -1,6 +1,6 @@
 // DirectMusic stand-in: performance, audio paths, loader, segments and the
-// composer, over the sound engine in synth.cpp.
-#include "platform/dmusic.h"
+// composer, over the sound engine (engine/synth).
+#include "platform/win32/dmusic.h"
 
 #include <algorithm>
 #include <array>
@@ -13,13 +13,13 @@
 #include <climits>
 #include <cwchar>
 
-#include "platform/backend.h"
-#include "platform/com_classes.h"
-#include "platform/com_object.h"
-#include "platform/data_file.h"
-#include "platform/midi.h"
-#include "platform/synth.h"
-#include "platform/wav.h"
+#include "platform/backend/backend.h"
+#include "platform/win32/com_classes.h"
+#include "platform/win32/com_object.h"
+#include "platform/engine/data_file.h"
+#include "platform/engine/midi.h"
+#include "platform/engine/synth.h"
+#include "platform/engine/wav.h"
 
 const CLSID CLSID_DirectMusicPerformance = {
     0xD2AC2881, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
@@ -204,6 +204,37 @@ class Segment final : public ComObject<IDirectMusicSegment8> {
   std::vector<std::shared_ptr<synth::Engine>> downloads_;
 };
 
+// The audio device while a performance plays through it: the backend calls
+// the engine's Fill on its audio thread from Open to Close.
+class AudioDevice {
+ public:
+  AudioDevice() = default;
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+  ~AudioDevice() { Close(); }
+
+  // False when there is no audio device.
+  bool Open(synth::Engine& engine) {
+    open_ = plat::backend::OpenAudio(synth::kRate, &synth::Engine::Fill, &engine);
+    return open_;
+  }
+  // The callback has returned for good after this.
+  void Close() {
+    if (open_) plat::backend::CloseAudio();
+    open_ = false;
+  }
+
+ private:
+  bool open_ = false;
+};
+
+// A performance's engine with the device it plays through, kept while the
+// performance or any of its paths holds the engine.
+struct Output {
+  synth::Engine engine;
+  AudioDevice device;  // after the engine: closed before the engine goes
+};
+
 class Performance final : public ComObject<IDirectMusicPerformance8> {
  public:
   ~Performance() override { CloseDown(); }
@@ -218,7 +249,10 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
     // We have no DirectMusic or DirectSound objects to hand out.
     if (music) *music = nullptr;
     if (sound) *sound = nullptr;
-    engine_ = std::make_shared<synth::Engine>(SoundFonts());
+    auto output = std::make_shared<Output>();
+    output->engine.Start(SoundFonts(), output->device.Open(output->engine));
+    device_ = &output->device;
+    engine_ = std::shared_ptr<synth::Engine>(output, &output->engine);
     if (!engine_->HasDevice())
       Note("DirectMusic: no audio device; the performance plays into silence\n");
     else if (!engine_->HasSoundFont())
@@ -302,6 +336,7 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
       defaultPath_ = nullptr;
     }
     if (engine_) {
+      device_->Close();
       engine_->Shutdown();
       engine_.reset();
       g_activeSoundFont.clear();
@@ -318,7 +353,8 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
            t == DMUS_APATH_DYNAMIC_STEREO;
   }
 
-  std::shared_ptr<synth::Engine> engine_;
+  std::shared_ptr<synth::Engine> engine_;  // shares its Output
+  AudioDevice* device_ = nullptr;          // in the Output of engine_
   AudioPath* defaultPath_ = nullptr;
 };
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d8.h"
-#include "platform/d3dx8.h"
-#include "platform/raster.h"
+#include "platform/win32/d3d8.h"
+#include "platform/win32/d3dx8.h"
+#include "platform/engine/raster.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
 // The filter graph of dshow.h: one object with the graph builder, media
 // control, event queue and video window faces, over the FFmpeg decoder.
-#include "platform/dshow.h"
+#include "platform/win32/dshow.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/com_classes.h"
-#include "platform/video.h"
+#include "platform/backend/backend.h"
+#include "platform/win32/com_classes.h"
+#include "platform/engine/video.h"
 
 const CLSID CLSID_FilterGraph = {0xe436ebb3, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
 const IID IID_IGraphBuilder = {0x56a868a9, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 
 using LONG_PTR = std::intptr_t;
 using OAHWND = LONG_PTR;  // a window handle passed as an integer

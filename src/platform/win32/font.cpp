@@ -1,12 +1,7 @@
-// ID3DXFont over FreeType, with the face picked by fontconfig as the Windows
-// font mapper would: by name, then a Japanese pop face, then any Japanese face.
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
+// ID3DXFont over the engine's text rendering: LOGFONT cells, Shift-JIS
+// texts, glyphs cached per font and drawn over the frame in the text's colour.
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,83 +9,35 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/com_classes.h"
-#include "platform/com_object.h"
-#include "platform/d3dx8.h"
-#include "platform/draw_log.h"
-#include "platform/text_render.h"
+#include "platform/backend/backend.h"
+#include "platform/engine/text.h"
+#include "platform/win32/com_classes.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/d3dx8.h"
+#include "platform/win32/draw_log.h"
 
 namespace plat {
 namespace {
 
-// The face the game asks for does not exist on Linux; this free pop face
-// stands in for it, and any Japanese face after that.
-constexpr const char* kStandInFamilies[] = {"RocknRoll One",    "IPAGothic", "IPAPGothic",
-                                            "Noto Sans CJK JP", "VL Gothic", "TakaoGothic"};
-
-struct FreeType {
-  FT_Library lib = nullptr;
-  FreeType() {
-    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
-  }
-  ~FreeType() {
-    if (lib) FT_Done_FreeType(lib);
-  }
-};
-
-FT_Library Library() {
-  static FreeType ft;
-  return ft.lib;
-}
-
-std::string FindFontFile(const std::string& family) {
-  if (!FcInit()) return {};
-  FcPattern* pat = FcPatternCreate();
-  if (!family.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  for (const char* f : kStandInFamilies) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(f));
-  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
-  std::string path;
-  if (match) {
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) path = reinterpret_cast<char*>(file);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return path;
-}
-
-struct Glyph {
-  int width = 0, rows = 0;
-  int left = 0;  // ink's left edge from the cell's left edge
-  int top = 0;   // ink's top row above the baseline
-  std::vector<unsigned char> coverage;
-};
+using text::Glyph;
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 class Font final : public ComObject<ID3DXFont> {
  public:
-  Font(IDirect3DDevice8* device, FT_Face face, int width, int height) : device_(device), face_(face) {
+  Font(IDirect3DDevice8* device, std::unique_ptr<text::Face> face, int width, int height)
+      : device_(device), face_(std::move(face)) {
     device_->AddRef();
     height_ = height > 0 ? height : 16;
     halfWidth_ = width > 0 ? width : (height_ + 1) / 2;
-    // Japanese faces fill their em box to the cell: em height = cell height,
-    // and a full-width glyph is twice the average (half-width) width.
-    FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(halfWidth_ * 2), static_cast<FT_UInt>(height_));
-    double asc = face_->ascender, desc = -face_->descender;
-    double ratio = asc + desc > 0 ? asc / (asc + desc) : 0.88;
-    baseline_ = static_cast<int>(std::lround(height_ * ratio));
+    face_->SetCell(halfWidth_, height_);
+    baseline_ = face_->Baseline();
   }
   ~Font() override {
     // Texts still waiting to be drawn are drawn now, while this font can
     // (holding the font from the device's list would keep both alive).
     device_->BackBuffer();
-    FT_Done_Face(face_);
+    face_.reset();
     device_->Release();
   }
 
@@ -148,7 +95,6 @@ class Font final : public ComObject<ID3DXFont> {
   const Glyph& GlyphFor(unsigned code, int cell) {
     auto it = cache_.find(code);
     if (it != cache_.end()) return it->second;
-    Glyph g;
     char sjis[3] = {0, 0, 0};
     if (code > 0xFF) {
       sjis[0] = static_cast<char>(code >> 8);
@@ -156,36 +102,7 @@ class Font final : public ComObject<ID3DXFont> {
     } else {
       sjis[0] = static_cast<char>(code);
     }
-    const char32_t cp = Decode(SjisToUtf8(sjis));
-    // A glyph wider than its cell is narrowed to it, as a font made with a
-    // smaller average width would draw it.
-    const FT_UInt fullPpem = static_cast<FT_UInt>(halfWidth_ * 2);
-    bool narrowed = false;
-    if (cp && FT_Load_Char(face_, cp, FT_LOAD_DEFAULT) == 0) {
-      const long advance = (face_->glyph->advance.x + 32) >> 6;
-      if (advance > cell) {
-        FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(std::max<long>(1, fullPpem * cell / advance)),
-                           static_cast<FT_UInt>(height_));
-        narrowed = true;
-      }
-    }
-    const bool loaded = cp && FT_Load_Char(face_, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0;
-    if (narrowed) FT_Set_Pixel_Sizes(face_, fullPpem, static_cast<FT_UInt>(height_));
-    if (loaded) {
-      FT_GlyphSlot slot = face_->glyph;
-      // The glyph keeps the place the face gives it within its own advance
-      // (、 and 。 low on the left, 「 on the right); a proportional glyph
-      // narrower than its cell has that advance centred in the cell.
-      const int advance = static_cast<int>((slot->advance.x + 32) >> 6);
-      g.width = static_cast<int>(slot->bitmap.width);
-      g.rows = static_cast<int>(slot->bitmap.rows);
-      g.left = std::max(0, (cell - advance) / 2) + slot->bitmap_left;
-      g.top = slot->bitmap_top;
-      g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
-      for (int r = 0; r < g.rows; ++r)
-        std::memcpy(&g.coverage[static_cast<std::size_t>(r) * g.width], slot->bitmap.buffer + r * slot->bitmap.pitch,
-                    static_cast<std::size_t>(g.width));
-    }
+    Glyph g = face_->Render(Decode(SjisToUtf8(sjis)), cell);
     return cache_.emplace(code, std::move(g)).first->second;
   }
 
@@ -228,7 +145,7 @@ class Font final : public ComObject<ID3DXFont> {
   }
 
   IDirect3DDevice8* device_;
-  FT_Face face_;
+  std::unique_ptr<text::Face> face_;
   int height_ = 0, halfWidth_ = 0, baseline_ = 0;
   // Unique to this font for the life of the process: a drawing's key names it.
   const std::uint64_t serial_ = [] {
@@ -244,11 +161,11 @@ class Font final : public ComObject<ID3DXFont> {
 HRESULT D3DXCreateFontIndirect(IDirect3DDevice8* device, const LOGFONTA* desc, ID3DXFont** font) {
   if (!font) return D3DERR_INVALIDCALL;
   *font = nullptr;
-  if (!device || !desc || !plat::Library()) return D3DERR_INVALIDCALL;
+  if (!device || !desc || !plat::text::Available()) return D3DERR_INVALIDCALL;
   char name[LF_FACESIZE + 1];
   std::memcpy(name, desc->lfFaceName, LF_FACESIZE);
   name[LF_FACESIZE] = 0;
-  std::string path = plat::FindFontFile(plat::SjisToUtf8(name));
+  std::string path = plat::text::FindFace(plat::SjisToUtf8(name));
   if (path.empty()) {
     // Without a face the game ends before its first frame: say why, once.
     static std::atomic<bool> told{false};
@@ -259,82 +176,11 @@ HRESULT D3DXCreateFontIndirect(IDirect3DDevice8* device, const LOGFONTA* desc, I
           stderr);
     return E_FAIL;
   }
-  FT_Face face = nullptr;
-  if (FT_New_Face(plat::Library(), path.c_str(), 0, &face) != 0 || !face) return E_FAIL;
+  auto face = plat::text::Face::Open(path);
+  if (!face) return E_FAIL;
   int height = desc->lfHeight < 0 ? -desc->lfHeight : desc->lfHeight;
   int width = desc->lfWidth < 0 ? -desc->lfWidth : desc->lfWidth;
-  if (height > 1024 || width > 1024) {
-    FT_Done_Face(face);
-    return E_FAIL;
-  }
-  *font = plat::RecordingFont(new plat::Font(device, face, width, height), *desc);
+  if (height > 1024 || width > 1024) return E_FAIL;
+  *font = plat::RecordingFont(new plat::Font(device, std::move(face), width, height), *desc);
   return D3D_OK;
 }
-
-namespace plat::text {
-
-bool RenderCoverage(const std::string& utf8, int pixelHeight, int maxWidth, std::vector<std::uint8_t>& coverage,
-                    int& width, int& height) {
-  width = height = 0;
-  coverage.clear();
-  if (!Library()) return false;
-  const std::string path = FindFontFile("");
-  FT_Face face = nullptr;
-  if (path.empty() || FT_New_Face(Library(), path.c_str(), 0, &face) != 0) return false;
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight));
-  const int lineHeight = static_cast<int>(face->size->metrics.height >> 6);
-  const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
-
-  // Code points of the text, then glyph positions with line breaks.
-  std::vector<char32_t> cps;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + n > utf8.size()) n = 1;
-    char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
-    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    cps.push_back(cp);
-    i += n;
-  }
-  struct Placed {
-    char32_t cp;
-    int x, line;
-  };
-  std::vector<Placed> placed;
-  int x = 0, line = 0;
-  for (char32_t cp : cps) {
-    if (cp == '\n') {
-      x = 0;
-      ++line;
-      continue;
-    }
-    int advance = 0;
-    if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0) advance = static_cast<int>(face->glyph->advance.x >> 6);
-    if (x > 0 && x + advance > maxWidth) {
-      x = 0;
-      ++line;
-    }
-    placed.push_back({cp, x, line});
-    x += advance;
-    width = std::max(width, x);
-  }
-  height = (line + 1) * lineHeight;
-  width = std::max(width, 1);
-  coverage.assign(static_cast<std::size_t>(width) * height, 0);
-  for (const auto& p : placed) {
-    if (FT_Load_Char(face, p.cp, FT_LOAD_RENDER) != 0) continue;
-    const FT_Bitmap& bm = face->glyph->bitmap;
-    const int gx = p.x + face->glyph->bitmap_left, gy = p.line * lineHeight + ascender - face->glyph->bitmap_top;
-    for (unsigned r = 0; r < bm.rows; ++r)
-      for (unsigned c = 0; c < bm.width; ++c) {
-        const int px = gx + static_cast<int>(c), py = gy + static_cast<int>(r);
-        if (px < 0 || py < 0 || px >= width || py >= height) continue;
-        std::uint8_t& d = coverage[static_cast<std::size_t>(py) * width + px];
-        d = std::max(d, bm.buffer[r * bm.pitch + c]);
-      }
-  }
-  FT_Done_Face(face);
-  return true;
-}
-
-}  // namespace plat::text

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/com_object.h"
-#include "platform/d3d8.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/d3d8.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
 // The Win32 subset on top of the backend: one window, a message queue fed by
 // the backend's events, the clock, the keyboard snapshot and text helpers.
-#include "platform/win32.h"
+#include "platform/win32/win32.h"
 
 #include <iconv.h>
 #include <unistd.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/com_classes.h"
-#include "platform/dinput.h"
-#include "platform/image.h"
+#include "platform/backend/backend.h"
+#include "platform/win32/com_classes.h"
+#include "platform/win32/dinput.h"
+#include "platform/engine/image.h"
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
