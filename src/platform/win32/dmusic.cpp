@@ -66,27 +66,9 @@ std::vector<std::string> SoundFonts() {
 
 void Note(const std::string& utf8) { plat::backend::DebugOutput(utf8); }
 
-std::string WideToUtf8(const WCHAR* w) {
-  std::string s;
-  for (; *w; ++w) {
-    auto c = static_cast<std::uint32_t>(*w);
-    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
-    if (c < 0x80) {
-      s += static_cast<char>(c);
-    } else if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += static_cast<char>(0xE0 | (c >> 12));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (c >> 18));
-      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+// A file or folder name the game gives, for the file system.
+std::string PathFromWide(const WCHAR* w) {
+  std::string s = WideToUtf8(w);
   for (char& ch : s)
     if (ch == '\\') ch = '/';  // the game may write Windows separators
   return s;
@@ -388,7 +370,7 @@ class Loader final : public ComObject<IDirectMusicLoader8> {
     if (Fails(FaultCall::SetSearchDirectory)) return E_FAIL;
     if (!path) return E_POINTER;
     std::string dir = SystemNameOfCurrentDirectory(path);
-    if (dir.empty()) dir = WideToUtf8(path);
+    if (dir.empty()) dir = PathFromWide(path);
     if (!IsDirectory(dir)) return DMUS_E_LOADER_BADPATH;
     directory_ = std::move(dir);
     return S_OK;
@@ -398,7 +380,7 @@ class Loader final : public ComObject<IDirectMusicLoader8> {
     if (!object || !path) return E_POINTER;
     *object = nullptr;
     if (!(classId == CLSID_DirectMusicSegment)) return DMUS_E_LOADER_NOCLASSID;
-    const std::string name = WideToUtf8(path);
+    const std::string name = PathFromWide(path);
     if (name.empty()) return DMUS_E_LOADER_FAILEDOPEN;
     const std::string full = (name[0] == '/' || directory_.empty()) ? name : directory_ + "/" + name;
 

@@ -118,6 +118,30 @@ std::string SjisToUtf8(const char* sjis) {
   return Convert("CP932", "UTF-8", sjis, std::strlen(sjis));
 }
 std::string Utf8ToSjis(const std::string& utf8) { return Convert("UTF-8", "CP932", utf8.data(), utf8.size()); }
+
+std::string WideToUtf8(const WCHAR* w) {
+  std::string out;
+  for (; *w; ++w) {
+    auto c = static_cast<std::uint32_t>(*w);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 }  // namespace plat
 
 BOOL SetRect(RECT* rc, int left, int top, int right, int bottom) {
