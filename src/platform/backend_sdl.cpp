@@ -327,10 +327,13 @@ bool Relayout() {
       if (!s.ximage.WindowSize(w, h)) return false;
       break;
   }
-  if (s.inPlace || s.path == Path::Gpu)
-    std::vector<std::uint32_t>().swap(s.canvas);
+  // Made anew at another size: assigned, a vector keeps its largest size,
+  // and a window once made huge would keep that memory for good.
+  const std::size_t pixels = s.inPlace || s.path == Path::Gpu ? 0 : static_cast<std::size_t>(w) * h;
+  if (s.canvas.capacity() == pixels)
+    s.canvas.assign(pixels, 0xFF000000u);
   else
-    s.canvas.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
+    std::vector<std::uint32_t>(pixels, 0xFF000000u).swap(s.canvas);
   s.winW = w;
   s.winH = h;
   s.place = scale::Fit(s.frameW, s.frameH, w, h);

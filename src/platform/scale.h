@@ -32,6 +32,10 @@ struct AxisMap {
 };
 AxisMap MapAxis(int src, int dst);
 
+// The row kernel the scaler last ran, "avx2" or "scalar" ("" before the
+// first picture), so a test can tell which path a run took.
+const char* LastKernel();
+
 class SharpScaler {
  public:
   // Prepares the maps for a srcW x srcH picture scaled to dstW x dstH.
