@@ -108,6 +108,12 @@ void SharpScaler::Configure(int srcW, int srcH, int dstW, int dstH) {
   }
 }
 
+std::size_t SharpScaler::TableBytes() const {
+  std::size_t n = 0;
+  for (const auto* v : {&cols_.a, &cols_.b, &rows_.a, &rows_.b, &base_, &relA_, &relB_}) n += v->capacity();
+  return n * sizeof(std::int32_t);
+}
+
 void SharpScaler::DestRows(int srcFirst, int srcLast, int& first, int& last) const {
   const auto& a = rows_.a;
   const auto& b = rows_.b;

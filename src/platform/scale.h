@@ -6,6 +6,7 @@
 // nearest-neighbour; below 1 x it picks the nearest pixel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,9 @@ class SharpScaler {
   bool Matches(int srcW, int srcH, int dstW, int dstH) const {
     return srcW == srcW_ && srcH == srcH_ && dstW == dstW_ && dstH == dstH_;
   }
+
+  // Bytes the maps and tables hold (what a smaller size must give back).
+  std::size_t TableBytes() const;
 
   // Destination rows [first, last] that source rows [srcFirst, srcLast] reach.
   void DestRows(int srcFirst, int srcLast, int& first, int& last) const;

@@ -208,6 +208,17 @@ struct FitCase {
   Rect want;
 };
 
+// A window made huge and then small again: the scaler's tables shrink too.
+TEST(SharpScale, ASmallerSizeGivesTheTablesOfALargerOneBack) {
+  SharpScaler s;
+  s.Configure(kW, kH, 1280, 960);
+  const std::size_t small = s.TableBytes();
+  s.Configure(kW, kH, 9000, 7000);
+  ASSERT_GT(s.TableBytes(), small * 4);
+  s.Configure(kW, kH, 1280, 960);
+  EXPECT_EQ(s.TableBytes(), small);
+}
+
 TEST(SharpScale, FitKeepsTheAspectAndCentres) {
   const FitCase cases[] = {
       {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
