@@ -617,7 +617,7 @@ TEST_P(Shrink, TheMemoryOfAHugeWindowIsGivenBack) {
   XMoveResizeWindow(x_, game, 0, 0, 1280, 960);
   XSync(x_, False);
   std::int64_t after = 0;
-  EXPECT_TRUE(presentUntil([&](int i) { return i >= 10 && (after = ResidentBytes()) < small + kBig / 4; }))
+  EXPECT_TRUE(presentUntil([&](int i) { return i >= 10 && (after = ResidentBytes()) < small + kBig / 8; }))
       << after / 1000000 << " MB after the shrink, " << small / 1000000 << " MB before, " << big / 1000000
       << " MB at " << kBigW << "x" << kBigH;
   std::fprintf(stderr, "resident: %lld MB, %lld MB at %dx%d, %lld MB after\n", static_cast<long long>(small >> 20),
