@@ -563,7 +563,11 @@ void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
 
 class Shrink : public BareX, public ::testing::WithParamInterface<ShrinkCase> {};
 
+// Under AddressSanitizer freed memory waits in a quarantine first.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
 std::int64_t ResidentBytes() {
+  if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
   std::ifstream status("/proc/self/status");
   std::string key;
   std::int64_t kb = -1;
