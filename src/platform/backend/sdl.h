@@ -41,6 +41,7 @@ struct Sdl {
   Path path = Path::Surface;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* target = nullptr;  // the canvas path's window-sized texture
+  std::int64_t rendererPeak = 0;  // the largest output (pixels) the renderer drew
   present::GpuScaler gpu;
   present::XImagePresenter ximage;
   int frameW = 640, frameH = 480;  // the picture the game draws, before scaling

@@ -280,6 +280,7 @@ void CloseWindow() {
   s.window = nullptr;
   s.x11 = nullptr;
   s.winW = s.winH = 0;
+  s.rendererPeak = 0;
   s.relayout = true;
   std::vector<std::uint32_t>().swap(s.canvas);
   s.shown.clear();
