@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,7 +89,7 @@ class RealDisplay : public testing::Test {
 
   // Starts the real game on the display without waiting for it.
   void LaunchGame(const Streams& streams = {}, const std::string& dir = harness::DataDir(),
-                  const std::string& exe = YURA_GAME, std::vector<std::string> env = {}) {
+                  const std::string& exe = YURA_GAME, std::vector<std::string> env = {}, bool (*prepare)() = nullptr) {
     for (const char* e : {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}) env.push_back(e);
     env.push_back("DISPLAY=" + server_.Name());
     // In the sanitizer build: what the desktop's libraries under SDL keep
@@ -95,7 +97,7 @@ class RealDisplay : public testing::Test {
     // headless suite checks the game's own memory.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    game_ = std::make_unique<Child>(std::vector<std::string>{exe}, dir, env, streams);
+    game_ = std::make_unique<Child>(std::vector<std::string>{exe}, dir, env, streams, prepare);
     ASSERT_TRUE(game_->Started());
   }
 
@@ -137,10 +139,9 @@ class RealDisplay : public testing::Test {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        const bool ours =
-            XGetWindowProperty(x, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-                Success &&
-            data && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(game_->Pid());
+        const bool ours = XGetWindowProperty(x, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                                             &data) == Success &&
+                          data && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(game_->Pid());
         if (data) XFree(data);
         XWindowAttributes a;
         if (!ours || !XGetWindowAttributes(x, w, &a)) continue;
@@ -234,18 +235,45 @@ INSTANTIATE_TEST_SUITE_P(TermAndInt, Signals, testing::Values(SIGTERM, SIGINT),
                          });
 
 // Launchers and service managers may start the game with standard streams
-// closed: it shows its frames and SIGTERM ends it as ever.
+// closed: each closed number is held by /dev/null (by the root folder where
+// /dev/null cannot be opened, as in a chroot without /dev), never by the
+// display connection; the game shows its frames and SIGTERM ends it as ever.
 struct Closed {
   const char* name;
   Streams streams;
+  bool withoutDev;
 };
 void PrintTo(const Closed& c, std::ostream* os) { *os << c.name; }
+
+// In the child: /dev hidden behind an empty folder in a mount namespace of
+// its own (one of an unprivileged user's own where that is all there is).
+bool HideDev() {
+  if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("none", "/dev", "tmpfs", 0, nullptr) == 0 && access("/dev/null", F_OK) != 0;
+}
+bool CanHideDev() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(HideDev() ? 0 : 1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 class ClosedStreams : public RealDisplay, public testing::WithParamInterface<Closed> {};
 
 TEST_P(ClosedStreams, TheGameShowsItsFramesAndEndsOnSigterm) {
-  LaunchGame(GetParam().streams);
+  const Closed& c = GetParam();
+  if (c.withoutDev && !CanHideDev()) GTEST_SKIP() << "no mount namespace can be made here";
+  LaunchGame(c.streams, harness::DataDir(), YURA_GAME, {}, c.withoutDev ? HideDev : nullptr);
   ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
+  const bool open[3] = {c.streams.in, c.streams.out, c.streams.err};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (open[fd]) continue;
+    std::error_code ec;
+    const auto held =
+        std::filesystem::read_symlink("/proc/" + std::to_string(game_->Pid()) + "/fd/" + std::to_string(fd), ec);
+    EXPECT_EQ(held.string(), c.withoutDev ? "/" : "/dev/null") << "standard stream " << fd;
+  }
   game_->Signal(SIGTERM);
   ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
   ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
@@ -253,8 +281,11 @@ TEST_P(ClosedStreams, TheGameShowsItsFramesAndEndsOnSigterm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreams,
-                         testing::Values(Closed{"Error", {true, true, false}}, Closed{"OutputAndError", {true, false, false}},
-                                         Closed{"All", {false, false, false}}),
+                         testing::Values(Closed{"Error", {true, true, false}, false},
+                                         Closed{"OutputAndError", {true, false, false}, false},
+                                         Closed{"All", {false, false, false}, false},
+                                         Closed{"ErrorWithoutDev", {true, true, false}, true},
+                                         Closed{"AllWithoutDev", {false, false, false}, true}),
                          [](const testing::TestParamInfo<Closed>& info) { return std::string(info.param.name); });
 
 // `yurapone 2>&1 | head -c 1`: the reader goes after the first byte, and
