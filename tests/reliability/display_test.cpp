@@ -289,21 +289,26 @@ INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreams,
                          [](const testing::TestParamInfo<Closed>& info) { return std::string(info.param.name); });
 
 // `yurapone 2>&1 | head -c 1`: the reader goes after the first byte, and
-// every later line meets a closed pipe. The game plays on regardless.
+// every later line meets a closed pipe. The game plays on regardless. The
+// second logo's picture, removed once the pipe is closed, makes a line that
+// surely comes after it: its box's text, which the box follows on screen.
 TEST_F(RealDisplay, AClosedPipeOnStandardErrorDoesNotEndTheGame) {
+  reliability::DataCopy copy;
+  ASSERT_FALSE(copy.Dir().empty());
   Streams streams;
   streams.outIntoErr = true;
-  LaunchGame(streams);
+  LaunchGame(streams, copy.Dir());
   ASSERT_TRUE(game_->WaitForStderr("p", 20000));
   game_->CloseStderr();
-  ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
-  // Its debugger notes and the logo's lines come after the window.
-  SleepFor(1000);
+  ASSERT_TRUE(std::filesystem::remove(copy.PathOf("img/back/ulo3.png")));
+  // The game's window and the box.
+  ASSERT_TRUE(WaitForWindows(2, 20000)) << (game_->Ended() ? "ended with status " + std::to_string(game_->Status())
+                                                           : std::string("no box shown"));
   ASSERT_FALSE(game_->Ended()) << "ended with status " << game_->Status();
   game_->Signal(SIGTERM);
   ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
   ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
-  EXPECT_EQ(WEXITSTATUS(game_->Status()), 0);
+  EXPECT_EQ(WEXITSTATUS(game_->Status()), 1) << "a box's end";
 }
 
 // Started from a folder without the game's data (the repository's root, the
