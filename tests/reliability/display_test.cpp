@@ -89,7 +89,8 @@ class RealDisplay : public testing::Test {
 
   // Starts the real game on the display without waiting for it.
   void LaunchGame(const Streams& streams = {}, const std::string& dir = harness::DataDir(),
-                  const std::string& exe = YURA_GAME, std::vector<std::string> env = {}, bool (*prepare)() = nullptr) {
+                  const std::vector<std::string>& command = {YURA_GAME}, std::vector<std::string> env = {},
+                  bool (*prepare)() = nullptr) {
     for (const char* e : {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}) env.push_back(e);
     env.push_back("DISPLAY=" + server_.Name());
     // In the sanitizer build: what the desktop's libraries under SDL keep
@@ -97,7 +98,7 @@ class RealDisplay : public testing::Test {
     // headless suite checks the game's own memory.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    game_ = std::make_unique<Child>(std::vector<std::string>{exe}, dir, env, streams, prepare);
+    game_ = std::make_unique<Child>(command, dir, env, streams, prepare);
     ASSERT_TRUE(game_->Started());
   }
 
@@ -264,7 +265,7 @@ class ClosedStreams : public RealDisplay, public testing::WithParamInterface<Clo
 TEST_P(ClosedStreams, TheGameShowsItsFramesAndEndsOnSigterm) {
   const Closed& c = GetParam();
   if (c.withoutDev && !CanHideDev()) GTEST_SKIP() << "no mount namespace can be made here";
-  LaunchGame(c.streams, harness::DataDir(), YURA_GAME, {}, c.withoutDev ? HideDev : nullptr);
+  LaunchGame(c.streams, harness::DataDir(), {YURA_GAME}, {}, c.withoutDev ? HideDev : nullptr);
   ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
   const bool open[3] = {c.streams.in, c.streams.out, c.streams.err};
   for (int fd = 0; fd <= 2; ++fd) {
@@ -315,8 +316,10 @@ TEST_F(RealDisplay, AClosedPipeOnStandardErrorDoesNotEndTheGame) {
 // home folder of a desktop launcher), the game runs in the data beside its
 // executable. A folder with some of the data, however damaged, is used as it
 // is; with the data nowhere, one line names both folders and the game goes
-// on as ever, to its box for the first picture.
-enum class Exe { Built, Link, CopyWithoutData };
+// on as ever, to its box for the first picture. The folder is the running
+// executable's, however it was named: by a name found on PATH, or by an
+// argv[0] that names another copy, one without data.
+enum class Exe { Built, Link, CopyWithoutData, OnPath, LyingName };
 struct Start {
   const char* name;
   bool damagedCopy;  // started in a copy of the data without the first logo, else in an empty folder
@@ -334,15 +337,22 @@ TEST_P(StartFolder, TheGameRunsInItsDataOrSaysWhereItLooked) {
   ASSERT_FALSE(empty.Dir().empty() || bin.Dir().empty() || copy.Dir().empty());
   ASSERT_TRUE(fs::remove(copy.PathOf("img/back/pim.png")));
   const std::string cwd = fs::canonical(start.damagedCopy ? copy.Dir() : empty.Dir());
-  std::string exe = YURA_GAME;
+  const std::string copyWithoutData = bin.Dir() + "/yurapone";
+  std::vector<std::string> command = {YURA_GAME}, env;
   if (start.exe == Exe::Link) {
-    exe = bin.Dir() + "/yurapone";
-    fs::create_symlink(YURA_GAME, exe);
+    fs::create_symlink(YURA_GAME, copyWithoutData);
+    command = {copyWithoutData};
   } else if (start.exe == Exe::CopyWithoutData) {
-    exe = bin.Dir() + "/yurapone";
-    fs::copy_file(YURA_GAME, exe);
+    fs::copy_file(YURA_GAME, copyWithoutData);
+    command = {copyWithoutData};
+  } else if (start.exe == Exe::OnPath) {
+    command = {"yurapone"};
+    env.push_back("PATH=" + fs::path(YURA_GAME).parent_path().string() + ":/usr/bin:/bin");
+  } else if (start.exe == Exe::LyingName) {
+    fs::copy_file(YURA_GAME, copyWithoutData);
+    command = {"/bin/bash", "-c", "exec -a \"$0\" \"$1\"", copyWithoutData, YURA_GAME};
   }
-  LaunchGame({}, cwd, exe);
+  LaunchGame({}, cwd, command, env);
   const bool found = start.damagedCopy || start.exe != Exe::CopyWithoutData;
   const std::string box = "ERROR: " + harness::Utf8("pim.png をテクスチャとして読み込めませんでした") + "\n";
   if (start.damagedCopy || !found) {
@@ -364,7 +374,9 @@ INSTANTIATE_TEST_SUITE_P(Folders, StartFolder,
                          testing::Values(Start{"EmptyFolder", false, Exe::Built},
                                          Start{"EmptyFolderThroughALink", false, Exe::Link},
                                          Start{"DamagedCopyOfTheData", true, Exe::Built},
-                                         Start{"NoDataBesideTheExecutable", false, Exe::CopyWithoutData}),
+                                         Start{"NoDataBesideTheExecutable", false, Exe::CopyWithoutData},
+                                         Start{"EmptyFolderByANameOnPath", false, Exe::OnPath},
+                                         Start{"EmptyFolderUnderAnotherCopysName", false, Exe::LyingName}),
                          [](const testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
 
 // While an error box is up, SIGTERM and SIGINT end the game at once with the
@@ -408,7 +420,7 @@ TEST_P(SignalInABox, EndsTheGameAtOnceWithTheBoxsExitCode) {
     env.push_back("FONTCONFIG_FILE=" + conf);
     box = harness::Utf8("カレント・ディレクトリの取得に失敗");
   }
-  LaunchGame({}, dir, YURA_GAME, env);
+  LaunchGame({}, dir, {YURA_GAME}, env);
   ASSERT_TRUE(game_->WaitForStderr("ERROR: " + box + "\n", 20000)) << game_->Stderr();
   // The game's window and the box.
   ASSERT_TRUE(WaitForWindows(2, 10000));

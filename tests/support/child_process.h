@@ -60,7 +60,11 @@ class Child {
       std::vector<char*> cargs;
       for (auto& a : args) cargs.push_back(a.data());
       cargs.push_back(nullptr);
-      execv(cargs[0], cargs.data());
+      // A program named without a folder is looked up on PATH, as a shell does.
+      if (args[0].find('/') == std::string::npos)
+        execvp(cargs[0], cargs.data());
+      else
+        execv(cargs[0], cargs.data());
       _exit(127);
     }
     close(err[1]);
