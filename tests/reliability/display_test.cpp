@@ -382,13 +382,18 @@ INSTANTIATE_TEST_SUITE_P(Folders, StartFolder,
 // While an error box is up, SIGTERM and SIGINT end the game at once with the
 // exit code of a box's end (1): our own box, and SDL's, which stands in
 // where ours cannot be drawn (no font) and runs in a child process that must
-// go with the game. No window is left behind.
+// go with the game. No window is left behind. A signal the game was started
+// with ignored (SIGINT in a script's background job) stays ignored in a box:
+// the game stays up, and the other signal still ends it.
 enum class BoxKind { Own, Sdl };
 struct BoxCase {
   const char* name;
   BoxKind kind;
   int signal;
+  int ignored = 0;  // ignored from the start, sent first
 };
+bool IgnoreSigint() { return signal(SIGINT, SIG_IGN) != SIG_ERR; }
+bool IgnoreSigterm() { return signal(SIGTERM, SIG_IGN) != SIG_ERR; }
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalInABox : public RealDisplay, public testing::WithParamInterface<BoxCase> {};
@@ -420,7 +425,10 @@ TEST_P(SignalInABox, EndsTheGameAtOnceWithTheBoxsExitCode) {
     env.push_back("FONTCONFIG_FILE=" + conf);
     box = harness::Utf8("カレント・ディレクトリの取得に失敗");
   }
-  LaunchGame({}, dir, {YURA_GAME}, env);
+  LaunchGame({}, dir, {YURA_GAME}, env,
+             c.ignored == SIGINT    ? IgnoreSigint
+             : c.ignored == SIGTERM ? IgnoreSigterm
+                                    : nullptr);
   ASSERT_TRUE(game_->WaitForStderr("ERROR: " + box + "\n", 20000)) << game_->Stderr();
   // The game's window and the box.
   ASSERT_TRUE(WaitForWindows(2, 10000));
@@ -428,6 +436,11 @@ TEST_P(SignalInABox, EndsTheGameAtOnceWithTheBoxsExitCode) {
   std::ifstream("/proc/" + std::to_string(game_->Pid()) + "/task/" + std::to_string(game_->Pid()) + "/children") >>
       children;
   EXPECT_EQ(children.empty(), c.kind == BoxKind::Own) << "SDL's box runs in a child process";
+  if (c.ignored) {
+    game_->Signal(c.ignored);
+    SleepFor(500);
+    ASSERT_FALSE(game_->Ended()) << "the signal ignored from the start ended the game with status " << game_->Status();
+  }
   const std::int64_t sent = NowMs();
   game_->Signal(c.signal);
   ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
@@ -441,7 +454,10 @@ INSTANTIATE_TEST_SUITE_P(Boxes, SignalInABox,
                          testing::Values(BoxCase{"OwnBoxSIGTERM", BoxKind::Own, SIGTERM},
                                          BoxCase{"OwnBoxSIGINT", BoxKind::Own, SIGINT},
                                          BoxCase{"SdlBoxSIGTERM", BoxKind::Sdl, SIGTERM},
-                                         BoxCase{"SdlBoxSIGINT", BoxKind::Sdl, SIGINT}),
+                                         BoxCase{"SdlBoxSIGINT", BoxKind::Sdl, SIGINT},
+                                         BoxCase{"OwnBoxSIGINTIgnored", BoxKind::Own, SIGTERM, SIGINT},
+                                         BoxCase{"OwnBoxSIGTERMIgnored", BoxKind::Own, SIGINT, SIGTERM},
+                                         BoxCase{"SdlBoxSIGINTIgnored", BoxKind::Sdl, SIGTERM, SIGINT}),
                          [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
