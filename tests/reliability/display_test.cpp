@@ -140,9 +140,10 @@ class RealDisplay : public testing::Test {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        const bool ours = XGetWindowProperty(x, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                                             &data) == Success &&
-                          data && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(game_->Pid());
+        const bool ours =
+            XGetWindowProperty(x, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+                Success &&
+            data && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(game_->Pid());
         if (data) XFree(data);
         XWindowAttributes a;
         if (!ours || !XGetWindowAttributes(x, w, &a)) continue;
@@ -267,9 +268,9 @@ TEST_P(ClosedStreams, TheGameShowsItsFramesAndEndsOnSigterm) {
   if (c.withoutDev && !CanHideDev()) GTEST_SKIP() << "no mount namespace can be made here";
   LaunchGame(c.streams, harness::DataDir(), {YURA_GAME}, {}, c.withoutDev ? HideDev : nullptr);
   ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
-  const bool open[3] = {c.streams.in, c.streams.out, c.streams.err};
+  const bool kept[3] = {c.streams.in, c.streams.out, c.streams.err};
   for (int fd = 0; fd <= 2; ++fd) {
-    if (open[fd]) continue;
+    if (kept[fd]) continue;
     std::error_code ec;
     const auto held =
         std::filesystem::read_symlink("/proc/" + std::to_string(game_->Pid()) + "/fd/" + std::to_string(fd), ec);
