@@ -425,6 +425,15 @@ int Changed(const std::uint32_t* argb, int width, int height, scale::Region* reg
   return n;
 }
 
+// Why SDL has no window surface, in a player's words: its Wayland backend
+// has none at all and says nothing.
+std::string NoSurfaceReason() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "wayland") == 0) return "SDL draws on Wayland only through OpenGL";
+  const char* error = SDL_GetError();
+  return error && *error ? error : "SDL gives no reason";
+}
+
 }  // namespace
 
 bool OpenWindow(const std::string& title, int width, int height, const IconImage* icon) {
@@ -493,7 +502,7 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
     if (!up) {
       // Deep-colour and colour-mapped screens: SDL has no window surface
       // for them, but a renderer may still draw there.
-      why += std::string("; no window surface: ") + SDL_GetError();
+      why += "; no window surface: " + NoSurfaceReason();
       s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
       if (!s.renderer) why += std::string("; no renderer: ") + SDL_GetError();
     }
