@@ -215,9 +215,8 @@ class WaylandDesktop : public testing::TestWithParam<Way> {
     for (const std::int64_t end = NowMs() + 30000; !(output_ = OutputWindow()) && NowMs() < end;) SleepFor(20);
     ASSERT_NE(output_, 0u) << "weston shows no window on " << outer_.Name() << "\n" << weston_->Process().Stderr();
     // The desktop is up once its shell has drawn the panel along the top
-    // (icons and a clock) over the background: a window that comes sooner
-    // through XWayland is not always made full screen, which no player
-    // meets on a desktop that was there before the game.
+    // (icons and a clock) over the background: only then does a picture
+    // without it show a full-screen window.
     Picture desktop;
     for (const std::int64_t end = NowMs() + 30000; NowMs() < end; SleepFor(50)) {
       weston_->Process().Stderr();
@@ -342,18 +341,14 @@ class WaylandDesktop : public testing::TestWithParam<Way> {
     const std::string line = err.substr(at, err.find('\n', at) - at);
     EXPECT_NE(line.find(GetParam().present), std::string::npos) << line;
 
-    const Picture logo = WaitFor(30000, IsLogo);
+    Picture logo = WaitFor(30000, IsLogo);
     if (logo.Empty()) Grab("no_logo");
     ASSERT_FALSE(logo.Empty()) << "no logo: " << last_ << "\nstandard error:\n" << game_->Stderr();
-    Grab("logo");
-    // Through XWayland weston's X window manager now and then places the
-    // window as an ordinary one, although SDL asked for full screen before
-    // mapping it (about one start in eight here, right after weston came
-    // up): not ours to fail on, but said.
-    if (GetParam().xwayland && !FillsTheScreen(logo))
-      std::printf("note: weston's window manager did not make the window full screen\n");
-    else
-      EXPECT_TRUE(FillsTheScreen(logo)) << "the window does not fill the screen";
+    // Through XWayland weston's window manager now and then places the
+    // window as an ordinary one at first: the game asks again.
+    if (!FillsTheScreen(logo)) logo = WaitFor(5000, [](const Picture& p) { return IsLogo(p) && FillsTheScreen(p); });
+    Grab(logo.Empty() ? "not_full_screen" : "logo");
+    EXPECT_FALSE(logo.Empty()) << "the window does not fill the screen";
   }
 
   bool WaitForEnd(int limitMs) {
