@@ -119,7 +119,7 @@ class Weston {
     env.push_back("XDG_RUNTIME_DIR=" + runtime);
     // SIGTERM when the test process dies: weston then removes what its
     // XWayland put under /tmp.
-    child_ = std::make_unique<Child>(argv, "", env, testproc::Streams{}, SIGTERM);
+    child_ = std::make_unique<Child>(argv, "", env, testproc::Streams{}, nullptr, SIGTERM);
   }
   ~Weston() { Stop(); }
   Weston(const Weston&) = delete;
