@@ -65,6 +65,7 @@ struct Sdl {
   bool pumpNow = false;  // a wait saw input: the next poll asks SDL at once
   // The X connection of the window, for waiting on it; null elsewhere.
   Display* x11 = nullptr;
+  int fullScreenAsks = 0;  // asked again of a window manager that placed the window as an ordinary one
   SDL_AudioDeviceID audio = 0;
   AudioCallback audioCb = nullptr;
   void* audioUser = nullptr;
@@ -93,6 +94,9 @@ Sdl& S();
 
 // Opens the game pads once (sdl_events).
 void OpenPads();
+// Asks again for full screen where a window manager placed the window as
+// an ordinary one (sdl_video).
+void KeepFullScreen();
 // Reads the window's drawable size and prepares the target of that size,
 // black; the next frame is then scaled and shown whole (sdl_frame).
 bool Relayout();

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -143,7 +144,62 @@ bool IsSoftwareGl(std::string name) {
   return false;
 }
 
+// Why SDL has no window surface, in a player's words: its Wayland backend
+// has none at all and says nothing.
+std::string NoSurfaceReason() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "wayland") == 0) return "SDL draws on Wayland only through OpenGL";
+  const char* error = SDL_GetError();
+  return error && *error ? error : "SDL gives no reason";
+}
+
 }  // namespace
+
+// A window manager may place the window as an ordinary one although SDL
+// asked for full screen before mapping it (weston's for XWayland, one start
+// in three or so when the game is its first X program): where the window's
+// state lacks full screen as it moves or changes size, it is asked again,
+// as for a window shown. A few times only, so as not to fight one that
+// will not.
+void KeepFullScreen() {
+  auto& s = S();
+  if (!s.x11 || s.fullScreenAsks >= 3) return;
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(s.window, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+  const Atom state = XInternAtom(s.x11, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(s.x11, "_NET_WM_STATE_FULLSCREEN", False);
+  const Atom managed = XInternAtom(s.x11, "_NET_SUPPORTING_WM_CHECK", False);
+  // What a property holds, as atoms or windows; empty where it is not set.
+  auto read = [&](Window w, Atom name) {
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(s.x11, w, name, 0, 64, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && format == 32)
+      values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + n);
+    if (data) XFree(data);
+    return values;
+  };
+  // On a bare X server the window covers the screen by its own size.
+  if (read(DefaultRootWindow(s.x11), managed).empty()) return;
+  const auto now = read(wm.info.x11.window, state);
+  if (std::find(now.begin(), now.end(), full) != now.end()) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = wm.info.x11.window;
+  e.xclient.message_type = state;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;  // add
+  e.xclient.data.l[1] = static_cast<long>(full);
+  e.xclient.data.l[3] = 1;  // from an ordinary program
+  XSendEvent(s.x11, DefaultRootWindow(s.x11), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+  XFlush(s.x11);
+  ++s.fullScreenAsks;
+}
 
 bool OpenWindow(const std::string& title, int width, int height, const IconImage* icon) {
   auto& s = S();
@@ -211,7 +267,7 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
     if (!up) {
       // Deep-colour and colour-mapped screens: SDL has no window surface
       // for them, but a renderer may still draw there.
-      why += std::string("; no window surface: ") + SDL_GetError();
+      why += "; no window surface: " + NoSurfaceReason();
       s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
       if (!s.renderer) why += std::string("; no renderer: ") + SDL_GetError();
     }
@@ -279,6 +335,7 @@ void CloseWindow() {
   s.renderer = nullptr;
   s.window = nullptr;
   s.x11 = nullptr;
+  s.fullScreenAsks = 0;
   s.winW = s.winH = 0;
   s.rendererPeak = 0;
   s.relayout = true;
