@@ -1,6 +1,7 @@
 // The real game on X screens SDL has no window surface for: deep colour
-// (depth 30, as 10-bit monitors are set up), where it takes a renderer, and
-// 8 bits, where it writes the window's own pixels through Xlib. On each, with
+// (depth 30, as 10-bit monitors are set up) and 8 bits, where without a
+// hardware OpenGL (as on Xvfb) it writes the window's own pixels through
+// Xlib. On each, with
 // no window manager, the logos, a conversation and a stage show and play:
 // the window's pixels are read back and decoded through its visual, keys go
 // in through XTest, and Escape ends it. Each test starts its own Xvfb
@@ -432,7 +433,7 @@ TEST_P(ScreenDepth, LogosConversationAndStageShowAndPlay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenDepth,
-                         testing::Values(DepthCase{30, " renderer with vertical sync"},
+                         testing::Values(DepthCase{30, "present: software scaler through Xlib, DirectColor 30-bit ("},
                                          DepthCase{8, "present: software scaler through Xlib"}),
                          [](const testing::TestParamInfo<DepthCase>& info) {
                            return Text("Depth", info.param.depth);
