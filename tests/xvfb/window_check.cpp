@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -534,3 +535,53 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, ReadBack, ::testing::Values("opengl", "softw
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
+
+// A 16- or 15-bit screen shows gradients (the title's sky, a stage's field)
+// without bands and as light as a 24-bit one: seen through a 4 x 4 blur, the
+// eye's view of a dither, the window is within 1.5 of 255 of our scaler's
+// picture (RMSE); truncated to 5 bits it is off by about 4.
+class FewBits : public BareX, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FewBits, GradientsShowAsOnATrueColourScreen) {
+  const int w = 1024, h = 768;
+  StartX(w, h, GetParam());
+  if (HasFatalFailure() || IsSkipped()) return;
+  unsetenv("SDL_RENDER_DRIVER");
+  ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
+  ASSERT_EQ(plat::backend::PresentPath(), "surface");
+  std::vector<std::uint32_t> frame(kW * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      frame[y * kW + x] = 0xFF000000u | std::uint32_t(60 + y * 150 / kH) << 16 | std::uint32_t(120 + x * 90 / kW) << 8 |
+                          std::uint32_t(250 - y * 70 / kH - x * 30 / kW);
+  ASSERT_TRUE(plat::backend::PresentFrame(frame.data(), kW, kH, false));
+  XSync(x_, False);
+  XImage* img = XGetImage(x_, DefaultRootWindow(x_), 0, 0, w, h, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  Learn(img);
+  const auto ours = look::Scaled(frame, w, h);
+  const Rect place = plat::scale::Fit(kW, kH, w, h);
+  double sum = 0;
+  long count = 0;
+  for (int y = place.y; y + 4 <= place.y + place.h; y += 2)
+    for (int x = place.x; x + 4 <= place.x + place.w; x += 2)
+      for (int c = 0; c < 3; ++c) {
+        const int sh = 16 - 8 * c;
+        int seen = 0, want = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) {
+            seen += int(Pixel(img, x + dx, y + dy) >> sh & 255);
+            want += int(ours[static_cast<std::size_t>(y + dy) * w + x + dx] >> sh & 255);
+          }
+        const double d = (seen - want) / 16.0;
+        sum += d * d;
+        ++count;
+      }
+  XDestroyImage(img);
+  const double rmse = std::sqrt(sum / static_cast<double>(count));
+  std::printf("depth %d: RMSE %.2f of 255 through a 4 x 4 blur\n", GetParam(), rmse);
+  EXPECT_LE(rmse, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FewBits, ::testing::Values(16, 15),
+                         [](const auto& info) { return "depth" + std::to_string(info.param); });
