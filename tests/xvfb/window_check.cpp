@@ -349,6 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"deep_colour_30_opengl", 30, -1, "opengl", "gpu", false, false, 0},
                       DepthCase{"direct_colour_8", 8, -1, nullptr, "xlib", true, false, 14},
                       DepthCase{"pseudo_colour_8", 8, PseudoColor, nullptr, "xlib", true, false, 14},
+                      DepthCase{"pseudo_colour_8_opengl", 8, PseudoColor, "opengl", "xlib", true, false, 14},
+                      DepthCase{"pseudo_colour_8_software", 8, PseudoColor, "software", "xlib", true, false, 14},
                       DepthCase{"static_colour_8", 8, StaticColor, nullptr, "xlib", true, false, 14},
                       DepthCase{"true_colour_8", 8, TrueColor, nullptr, "xlib", true, false, 14},
                       DepthCase{"static_grey_8", 8, StaticGray, nullptr, "xlib", true, true, 14},
