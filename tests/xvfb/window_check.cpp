@@ -23,6 +23,7 @@
 #include "platform/backend.h"
 #include "platform/scale.h"
 #include "platform/window_readback.h"
+#include "platform/x11_image.h"
 #include "support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -536,8 +537,6 @@ TEST_P(ReadBack, LooksLikeOurScalerAtEverySize) {
 INSTANTIATE_TEST_SUITE_P(BothPaths, ReadBack, ::testing::Values("opengl", "software"),
                          [](const auto& info) { return std::string(info.param); });
 
-}  // namespace
-
 // A 16- or 15-bit screen shows gradients (the title's sky, a stage's field)
 // without bands and as light as a 24-bit one: seen through a 4 x 4 blur, the
 // eye's view of a dither, the window is within 1.5 of 255 of our scaler's
@@ -587,3 +586,39 @@ TEST_P(FewBits, GradientsShowAsOnATrueColourScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, FewBits, ::testing::Values(16, 15),
                          [](const auto& info) { return "depth" + std::to_string(info.param); });
+
+// The Xlib path's own requests on a window that went under it (a box's,
+// closed in the wrong order) fail into its fallback: Close lets go, Open
+// says why, and none reaches Xlib's own error handler, which would end the
+// game. On an 8-bit DirectColor screen, where it gives the window a map.
+TEST_F(BareX, TheXlibPathsRequestsOnAWindowGoneFailQuietly) {
+  StartX(640, 480, 8);
+  if (HasFatalFailure() || IsSkipped()) return;
+  XVisualInfo v{};
+  ASSERT_TRUE(XMatchVisualInfo(x_, DefaultScreen(x_), 8, DirectColor, &v));
+  XSetWindowAttributes wa{};
+  wa.colormap = XCreateColormap(x_, DefaultRootWindow(x_), v.visual, AllocNone);
+  const Window w = XCreateWindow(x_, DefaultRootWindow(x_), 0, 0, 200, 100, 0, 8, InputOutput, v.visual,
+                                 CWColormap | CWBorderPixel, &wa);
+  XMapWindow(x_, w);
+  XSync(x_, False);
+  auto* display = reinterpret_cast<_XDisplay*>(x_);
+  plat::present::XImagePresenter xlib;
+  std::string why;
+  ASSERT_TRUE(xlib.Open(display, w, why)) << why;
+  const std::vector<std::uint32_t> grey(200 * 100, 0xFF808080u);
+  const plat::present::PixelRect all{0, 0, 200, 100};
+  EXPECT_TRUE(xlib.Put(grey.data(), 200, 100, &all, 1));
+  XDestroyWindow(x_, w);
+  XSync(x_, False);
+  xlib.Close();
+  EXPECT_FALSE(xlib.IsOpen());
+  EXPECT_FALSE(xlib.Open(display, w, why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(plat::present::EvenDirectColourRamps(display, w));
+  // The connection goes on.
+  XSync(x_, False);
+  EXPECT_NE(XDefaultRootWindow(x_), 0u);
+}
+
+}  // namespace
