@@ -80,6 +80,17 @@ int Red(std::uint32_t c) { return static_cast<int>(c >> 16 & 255); }
 int Green(std::uint32_t c) { return static_cast<int>(c >> 8 & 255); }
 int Blue(std::uint32_t c) { return static_cast<int>(c & 255); }
 
+// Saves `p` as `name`.png in the test output folder, for a person to look at.
+void SavePicture(const Picture& p, const std::string& name) {
+  plat::headless::Frame f;
+  f.width = p.width;
+  f.height = p.height;
+  for (std::uint32_t c : p.rgb) f.argb.push_back(0xFF000000u | c);
+  std::string path = YURA_TEST_OUTPUT_DIR;
+  mkdir(path.c_str(), 0755);
+  plat::headless::SavePng(f, path + "/" + name + ".png");
+}
+
 // What the checks look at in a picture.
 struct Look {
   double white = 0, black = 0;  // shares of near-white and near-black pixels
@@ -281,14 +292,7 @@ class ScreenDepth : public testing::TestWithParam<DepthCase> {
   // so that a person can look at it.
   Picture Grab() { return screen_->Read(screen_->WindowOf(game_->Pid())); }
   void Save(const Picture& p, const std::string& name) {
-    plat::headless::Frame f;
-    f.width = p.width;
-    f.height = p.height;
-    for (std::uint32_t c : p.rgb) f.argb.push_back(0xFF000000u | c);
-    std::string path = YURA_TEST_OUTPUT_DIR;
-    mkdir(path.c_str(), 0755);
-    path += Text("/depth", GetParam().depth, "_") + name + ".png";
-    plat::headless::SavePng(f, path);
+    SavePicture(p, Text("depth", GetParam().depth, "_") + name);
   }
 
   // Reads the window every 100 ms or so until `done` takes a picture, for up
@@ -487,13 +491,7 @@ TEST_P(EightBitBox, TheErrorBoxShows) {
     if (mean >= 200 && dark > 0.002) break;
   }
   ASSERT_FALSE(box.Empty()) << "no box" << game_->Stderr();
-  plat::headless::Frame f;
-  f.width = box.width;
-  f.height = box.height;
-  for (std::uint32_t px : box.rgb) f.argb.push_back(0xFF000000u | px);
-  std::string path = YURA_TEST_OUTPUT_DIR;
-  mkdir(path.c_str(), 0755);
-  plat::headless::SavePng(f, path + "/box_" + c.name + ".png");
+  SavePicture(box, std::string("box_") + c.name);
   EXPECT_GE(mean, 200) << "a dark box";
   EXPECT_GT(dark, 0.002) << "no text";
 }
