@@ -335,7 +335,30 @@ TEST_P(ScreenDepth, ThePictureShowsAndFollowsTheWindow) {
   grey_ = c.grey;
   tolerance_ = c.tolerance;
   ExpectFillAndFollow(1024, 768);
-  if (HasFatalFailure() || c.depth != 8) return;
+  if (HasFatalFailure()) return;
+  if (c.depth == 30 && std::string(c.path) == "xlib") {
+    // Each channel's 10 bits are v * 1023 / 255 rounded, exactly: the middle
+    // of every block, in the window's own pixel values.
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(x_, GameWindow(), &a));
+    const Rect place = plat::scale::Fit(kW, kH, 800, 300);
+    XImage* img = XGetImage(x_, GameWindow(), 0, 0, 800, 300, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    const unsigned long masks[3] = {a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask};
+    for (int by = 0; by < kH / kBlock; ++by)
+      for (int bx = 0; bx < kW / kBlock; ++bx) {
+        const unsigned long p = XGetPixel(img, place.x + (bx * kBlock + kBlock / 2) * place.w / kW,
+                                          place.y + (by * kBlock + kBlock / 2) * place.h / kH);
+        for (int k = 0; k < 3; ++k) {
+          int shift = 0;
+          while (!(masks[k] >> shift & 1)) ++shift;
+          const unsigned v = BlockColour(bx, by) >> (16 - 8 * k) & 255;
+          EXPECT_EQ((p & masks[k]) >> shift, (v * 1023 + 127) / 255) << "block " << bx << "," << by << " channel " << k;
+        }
+      }
+    XDestroyImage(img);
+  }
+  if (c.depth != 8) return;
   // Another client installs a map of its own, all black: the game's comes back.
   XVisualInfo pseudo{};
   ASSERT_TRUE(XMatchVisualInfo(x_, DefaultScreen(x_), 8, PseudoColor, &pseudo));
