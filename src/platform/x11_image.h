@@ -1,8 +1,8 @@
-// The last way to the screen, for X screens SDL can neither draw into nor
-// render on (8-bit colour-mapped screens, deep screens without OpenGL): the
-// scaled frame is turned into the window's own pixel values and put with
-// Xlib. Few colours are dithered (an ordered 4 x 4 pattern) over a colour
-// cube allocated in the screen's colour map, so gradients stay gradients.
+// The way to X screens SDL has no window surface for (8-bit screens of any
+// visual class; deep colour, where OpenGL is software): the scaled frame is
+// turned into the window's own pixel values and put with Xlib. Few colours
+// are dithered (an ordered 4 x 4 pattern), over a colour cube allocated in
+// the colour map where the screen maps colours, so gradients stay gradients.
 #pragma once
 
 #include <cstdint>

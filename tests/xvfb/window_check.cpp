@@ -2,7 +2,7 @@
 // a bare X server or a kiosk): the window fills the screen, the picture is
 // scaled into the window's real size with its aspect kept and follows the
 // window when its size changes, on every present path and on screens of 30,
-// 16 and 8 bits. Each test starts its own Xvfb (displays :31 to :50 unless
+// 16, 15 and 8 bits (each class of 8-bit visual). Each test starts its own Xvfb (displays :31 to :50 unless
 // YURA_XVFB_DISPLAYS says "first-last") and is skipped where Xvfb is not
 // installed.
 #include <SDL.h>
