@@ -14,6 +14,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/sdl_present.h"
 #include "platform/backend/x11_image.h"
+#include "platform/engine/pixel_writer.h"
 #include "platform/engine/scale.h"
 
 namespace plat::backend {
@@ -54,6 +55,8 @@ struct Sdl {
   // and Xlib paths, and for a window surface that is not 32-bit RGB.
   std::vector<std::uint32_t> canvas;
   bool inPlace = false;
+  // A window surface of other pixels (16-, 15-bit) is written through this.
+  present::PixelWriter surfacePixels;
   std::vector<Pad> pads;
   // The last frame shown, so an unchanged frame is not scaled and presented
   // again (the title and the conversations stand still most of the time).
@@ -92,6 +95,10 @@ constexpr int kStrips = 10;
 // The one state of the SDL backend, made at first use.
 Sdl& S();
 
+// Whether the window shows its pixels through a colour map (8-bit screens
+// but DirectColor's and TrueColor's): SDL's renderers draw black there, as
+// they set no palette (sdl_video).
+bool ColourMapped(SDL_Window* window);
 // Opens the game pads once (sdl_events).
 void OpenPads();
 // Asks again for full screen where a window manager placed the window as

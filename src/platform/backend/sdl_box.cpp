@@ -39,23 +39,30 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
   SDL_Window* box = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 420, 160,
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
   if (!box) return false;
-  SDL_Renderer* r = SDL_CreateRenderer(box, -1, SDL_RENDERER_SOFTWARE);
-  // Deep-colour screens have no window surface to draw on in software.
-  if (!r) r = SDL_CreateRenderer(box, -1, 0);
-  // Where nothing of SDL's draws (8-bit screens) the box is drawn in memory
-  // and put with Xlib, as the game's frames are.
+  // A renderer on a colour-mapped window draws black.
+  const bool mapped = ColourMapped(box);
+  SDL_Renderer* r = mapped ? nullptr : SDL_CreateRenderer(box, -1, SDL_RENDERER_SOFTWARE);
+  // Where SDL has no window surface (8-bit and deep-colour screens) the box
+  // is drawn in memory and put with Xlib, as the game's frames are there;
+  // another renderer only where that cannot be done.
   SDL_Surface* canvas = nullptr;
   present::XImagePresenter xlib;
-  if (!r && S().x11) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!r && SDL_GetWindowWMInfo(box, &wm) && wm.subsystem == SDL_SYSWM_X11) {
     std::vector<std::uint8_t> cov;
     int mw = 0, mh = 0;
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
     std::string why;
-    if (text::RenderCoverage(text, 18, 520, cov, mw, mh) && SDL_GetWindowWMInfo(box, &wm) &&
-        wm.subsystem == SDL_SYSWM_X11 && xlib.Open(reinterpret_cast<_XDisplay*>(S().x11), wm.info.x11.window, why))
+    if (text::RenderCoverage(text, 18, 520, cov, mw, mh) &&
+        xlib.Open(reinterpret_cast<_XDisplay*>(wm.info.x11.display), wm.info.x11.window, why))
       canvas = SDL_CreateRGBSurfaceWithFormat(0, std::max(320, mw + 64), mh + 120, 32, SDL_PIXELFORMAT_ARGB8888);
     r = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
+  }
+  if (!r && !mapped) {
+    xlib.Close();
+    if (canvas) SDL_FreeSurface(canvas);
+    canvas = nullptr;
+    r = SDL_CreateRenderer(box, -1, 0);
   }
   int tw = 0, th = 0, bw = 0, bh = 0;
   SDL_Texture* message = r ? TextTexture(r, text, 18, 520, 0x202028, tw, th) : nullptr;
@@ -65,6 +72,7 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
     if (ok) SDL_DestroyTexture(ok);
     if (r) SDL_DestroyRenderer(r);
     if (canvas) SDL_FreeSurface(canvas);
+    xlib.Close();  // while its window is still there
     SDL_DestroyWindow(box);
     return false;
   }
@@ -73,6 +81,7 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
   SDL_SetWindowPosition(box, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(box);
   SDL_RaiseWindow(box);
+  xlib.ShowColours();
   const SDL_Rect button{W / 2 - 50, H - 64, 100, 40};
   const Uint32 id = SDL_GetWindowID(box);
   for (bool done = false; !done;) {
@@ -95,6 +104,9 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
     if (!SDL_WaitEventTimeout(&e, 200)) continue;
     switch (e.type) {
       case SDL_QUIT: done = true; break;
+      case SDL_SYSWMEVENT:
+        if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) xlib.Notice(&e.syswm.msg->msg.x11.event);
+        break;
       case SDL_KEYDOWN:
         if (e.key.windowID == id && !e.key.repeat &&
             (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER || e.key.keysym.sym == SDLK_SPACE ||

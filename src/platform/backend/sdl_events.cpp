@@ -1,6 +1,7 @@
 // The SDL2 backend's input: keyboard and window events, game pads, and
 // waiting for the display server.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -96,6 +97,10 @@ bool PollEvent(Event& out) {
     switch (e.type) {
       case SDL_QUIT: out.type = EventType::Quit; return true;
       case SDL_RENDER_TARGETS_RESET: s.dirty = true; break;
+      case SDL_SYSWMEVENT:
+        if (s.path == Path::Xlib && e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11)
+          s.ximage.Notice(&e.syswm.msg->msg.x11.event);
+        break;
       case SDL_RENDER_DEVICE_RESET:
         // Every texture is gone: they are made again for the next frame.
         s.gpu.Release();
@@ -114,8 +119,10 @@ bool PollEvent(Event& out) {
         if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           KeepFullScreen();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
-            e.window.event == SDL_WINDOWEVENT_SHOWN)
+            e.window.event == SDL_WINDOWEVENT_SHOWN) {
           s.dirty = true;
+          if (s.path == Path::Xlib && e.window.event != SDL_WINDOWEVENT_EXPOSED) s.ximage.ShowColours();
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) s.relayout = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           out.type = EventType::FocusLost;

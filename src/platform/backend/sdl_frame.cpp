@@ -74,6 +74,10 @@ bool Relayout() {
       w = surf->w;
       h = surf->h;
       s.inPlace = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u && f->Bmask == 0xFFu;
+      if (!s.inPlace && !s.surfacePixels.ForMasks(f->Rmask, f->Gmask, f->Bmask)) {
+        SDL_SetError("the window's pixel format %s has an empty channel", SDL_GetPixelFormatName(f->format));
+        return false;
+      }
       SDL_FillRect(surf, nullptr, SDL_MapRGB(f, 0, 0, 0));
       break;
     }
@@ -144,17 +148,16 @@ bool ShowRegions(const std::uint32_t* argb, int width, const scale::Region* regi
     for (int i = 0; i < count; ++i)
       if (written[i].w > 0 && written[i].h > 0)
         rects[n++] = SDL_Rect{s.place.x + written[i].x, s.place.y + written[i].y, written[i].w, written[i].h};
-  bool ok = true;
-  for (int i = 0; i < n && ok && surf && !s.inPlace; ++i)
-    ok = SDL_ConvertPixels(rects[i].w, rects[i].h, SDL_PIXELFORMAT_ARGB8888,
-                           s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x, s.winW * 4,
-                           surf->format->format,
-                           static_cast<std::uint8_t*>(surf->pixels) +
-                               static_cast<std::size_t>(rects[i].y) * surf->pitch +
-                               rects[i].x * surf->format->BytesPerPixel,
-                           surf->pitch) == 0;
+  // Fewer bits than ours are dithered as on the Xlib path, not truncated
+  // into bands.
+  for (int i = 0; i < n && surf && !s.inPlace; ++i)
+    s.surfacePixels.Write(s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x, s.winW,
+                          rects[i].x, rects[i].y, rects[i].w, rects[i].h,
+                          static_cast<std::uint8_t*>(surf->pixels) + static_cast<std::size_t>(rects[i].y) * surf->pitch +
+                              rects[i].x * surf->format->BytesPerPixel,
+                          surf->pitch, surf->format->BytesPerPixel);
   if (lock) SDL_UnlockSurface(surf);
-  if (!ok || n == 0) return ok;
+  if (n == 0) return true;
   return PutCanvas(surf, rects, n);
 }
 

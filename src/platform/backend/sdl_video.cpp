@@ -201,6 +201,17 @@ void KeepFullScreen() {
   ++s.fullScreenAsks;
 }
 
+// The display's format, which SDL gives, need not be the window's visual's.
+bool ColourMapped(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  XWindowAttributes a{};
+  if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
+      XGetWindowAttributes(wm.info.x11.display, wm.info.x11.window, &a) && a.visual)
+    return a.visual->c_class != TrueColor && a.visual->c_class != DirectColor;
+  return SDL_ISPIXELFORMAT_INDEXED(SDL_GetWindowPixelFormat(window));
+}
+
 bool OpenWindow(const std::string& title, int width, int height, const IconImage* icon) {
   auto& s = S();
   // SDL's own choice of renderer, when the user made one, decides the path:
@@ -253,26 +264,44 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
   SDL_VERSION(&wm.version);
   if (SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11) s.x11 = wm.info.x11.display;
   SDL_ShowCursor(SDL_DISABLE);
-  if (accelerated) {
+  // A renderer on a colour-mapped window draws black (SDL sets no palette
+  // for it): such a window takes the Xlib path, which fills the screen's map.
+  const bool indexed = ColourMapped(s.window);
+  if (indexed) why += "; colour-mapped window";
+  if (accelerated && !indexed) {
     s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!s.renderer) why += std::string("; no accelerated renderer: ") + SDL_GetError();
   }
-  bool up = false;
-  if (!s.renderer) {
+  bool up = false, xlibTried = false;
+  auto tryXlib = [&] {
+    xlibTried = true;
+    std::string fault;
+    s.path = Path::Xlib;
+    // Read again: a renderer that was tried may have made the window anew.
+    up = SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
+         s.ximage.Open(reinterpret_cast<_XDisplay*>(s.x11), wm.info.x11.window, fault) && Relayout();
+    if (!up) {
+      why += "; Xlib: " + (fault.empty() ? std::string("the window's size cannot be read") : fault);
+      s.ximage.Close();
+    }
+  };
+  if (!s.renderer && !indexed) {
     // Without this SDL backs the window surface with an OpenGL renderer of
     // its own, the very cost this path is there to avoid.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.path = Path::Surface;
     up = Relayout();
-    if (!up) {
-      // Deep-colour and colour-mapped screens: SDL has no window surface
-      // for them, but a renderer may still draw there.
-      why += "; no window surface: " + NoSurfaceReason();
-      s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
-      if (!s.renderer) why += std::string("; no renderer: ") + SDL_GetError();
-    }
+    // Deep-colour screens: SDL has no window surface for them.
+    if (!up) why += "; no window surface: " + NoSurfaceReason();
   }
-  if (s.renderer) {
+  // There, where OpenGL is software, our scaler through Xlib costs a small
+  // part of what a renderer on it costs; a renderer only where Xlib fails.
+  if (!up && !s.renderer && s.x11 && (!accelerated || indexed)) tryXlib();
+  if (!up && !s.renderer && !indexed) {
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!s.renderer) why += std::string("; no renderer: ") + SDL_GetError();
+  }
+  if (!up && s.renderer) {
     s.path = present::GpuScaler::Supports(s.renderer) ? Path::Gpu : Path::Canvas;
     up = Relayout();
     if (!up) {
@@ -284,14 +313,14 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
       s.renderer = nullptr;
     }
   }
-  if (!up && s.x11) {
-    std::string fault;
-    s.path = Path::Xlib;
-    // Read again: a renderer that was tried may have made the window anew.
-    up = SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
-         s.ximage.Open(reinterpret_cast<_XDisplay*>(s.x11), wm.info.x11.window, fault) && Relayout();
-    if (!up) why += "; Xlib: " + (fault.empty() ? std::string("the window's size cannot be read") : fault);
-  }
+  if (!up && s.x11 && !xlibTried) tryXlib();
+  // SDL picks DirectColor visuals first; its ramps there are uneven where a
+  // channel has fewer bits than another (16-bit screens).
+  if (up && s.path == Path::Surface && s.x11 && SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
+      !present::EvenDirectColourRamps(reinterpret_cast<_XDisplay*>(s.x11), wm.info.x11.window))
+    why += "; the window's colour ramps cannot be set";
+  // The Xlib path hears of other clients' colour maps through SDL's events.
+  if (up && s.path == Path::Xlib) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   if (!up) {
     std::fprintf(stderr, "yurapone: cannot draw into the window (%s)\n", why.c_str());
     CloseWindow();
