@@ -50,6 +50,7 @@ struct Sdl {
   Path path = Path::Surface;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* target = nullptr;  // the canvas path's window-sized texture
+  std::int64_t rendererPeak = 0;  // the largest output (pixels) the renderer drew
   present::GpuScaler gpu;
   present::XImagePresenter ximage;
   int frameW = 640, frameH = 480;  // the picture the game draws, before scaling
@@ -293,6 +294,27 @@ bool Writable(const SDL_PixelFormat* f) {
   return f && !SDL_ISPIXELFORMAT_INDEXED(f->format) && f->BytesPerPixel >= 2 && f->format != SDL_PIXELFORMAT_UNKNOWN;
 }
 
+// The renderer made anew, the same driver with the same flags: a graphics
+// driver may keep the buffers of the largest picture it drew for as long as
+// the renderer lives (Mesa's software OpenGL keeps a huge window's back
+// buffers and render target after the window has shrunk).
+bool RemakeRenderer() {
+  auto& s = S();
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(s.renderer, &info) != 0 || !info.name) return false;
+  int index = -1;
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo driver{};
+    if (SDL_GetRenderDriverInfo(i, &driver) == 0 && driver.name && std::strcmp(driver.name, info.name) == 0) index = i;
+  }
+  s.gpu.Release();
+  if (s.target) SDL_DestroyTexture(s.target);
+  s.target = nullptr;
+  SDL_DestroyRenderer(s.renderer);
+  s.renderer = SDL_CreateRenderer(s.window, index, info.flags & (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  return s.renderer != nullptr;
+}
+
 // Reads the window's drawable size and prepares the target of that size,
 // black; the next frame is then scaled and shown whole.
 bool Relayout() {
@@ -303,6 +325,13 @@ bool Relayout() {
     case Path::Gpu:
     case Path::Canvas:
       if (SDL_GetRendererOutputSize(s.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+      // Shrunk to a quarter of the largest size drawn or less: what the
+      // driver holds for that size goes with the old renderer.
+      if (std::int64_t{w} * h * 4 <= s.rendererPeak) {
+        s.rendererPeak = 0;
+        if (!RemakeRenderer() || SDL_GetRendererOutputSize(s.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+      }
+      s.rendererPeak = std::max(s.rendererPeak, std::int64_t{w} * h);
       if (s.path == Path::Canvas && (!s.target || w != s.winW || h != s.winH)) {
         if (s.target) SDL_DestroyTexture(s.target);
         s.target = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -327,10 +356,13 @@ bool Relayout() {
       if (!s.ximage.WindowSize(w, h)) return false;
       break;
   }
-  if (s.inPlace || s.path == Path::Gpu)
-    std::vector<std::uint32_t>().swap(s.canvas);
+  // Made anew at another size: assigned, a vector keeps its largest size,
+  // and a window once made huge would keep that memory for good.
+  const std::size_t pixels = s.inPlace || s.path == Path::Gpu ? 0 : static_cast<std::size_t>(w) * h;
+  if (s.canvas.capacity() == pixels)
+    s.canvas.assign(pixels, 0xFF000000u);
   else
-    s.canvas.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
+    std::vector<std::uint32_t>(pixels, 0xFF000000u).swap(s.canvas);
   s.winW = w;
   s.winH = h;
   s.place = scale::Fit(s.frameW, s.frameH, w, h);
@@ -562,6 +594,7 @@ void CloseWindow() {
   s.window = nullptr;
   s.x11 = nullptr;
   s.winW = s.winH = 0;
+  s.rendererPeak = 0;
   s.relayout = true;
   std::vector<std::uint32_t>().swap(s.canvas);
   s.shown.clear();
@@ -645,6 +678,8 @@ bool ReadBackWindow(std::vector<std::uint32_t>& argb, int& width, int& height) {
 }
 
 std::uint64_t UploadedBytes() { return S().gpu.BytesUploaded(); }
+
+bool SpoilRenderTarget(std::uint32_t argb) { return S().path == Path::Gpu && S().gpu.SpoilTarget(argb); }
 
 std::string PresentPath() {
   switch (S().path) {

@@ -1,6 +1,7 @@
 #include "platform/raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -289,11 +290,24 @@ __attribute__((target("avx2"))) int BlendSpanAvx2(std::uint32_t* dst, const std:
 
 #endif
 
+// The kernel of the last span blended, for LastKernel.
+std::atomic<const char*> g_lastKernel{""};
+
 void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, SpanMode mode, const int mod[4], bool modulate) {
   int i = 0;
 #if defined(YURA_HAVE_AVX2_PATH)
-  if (cpu::UseAvx2()) i = BlendSpanAvx2(dst, src, n, mode, mod, modulate);
+  if (cpu::UseAvx2()) {
+    i = BlendSpanAvx2(dst, src, n, mode, mod, modulate);
+    g_lastKernel.store("avx2", std::memory_order_relaxed);
+  } else
 #endif
+  {
+#if defined(__SSE2__)
+    g_lastKernel.store("sse2", std::memory_order_relaxed);
+#else
+    g_lastKernel.store("scalar", std::memory_order_relaxed);
+#endif
+  }
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i m16 = _mm_set_epi16(short(mod[0]), short(mod[1]), short(mod[2]), short(mod[3]), short(mod[0]),
@@ -494,5 +508,7 @@ bool DrawUprightQuad(const Target& target, const States& states, const Texture* 
   if (depth && states.depthWrite && target.depthMin) *target.depthMin = std::min(*target.depthMin, z);
   return true;
 }
+
+const char* LastKernel() { return g_lastKernel.load(std::memory_order_relaxed); }
 
 }  // namespace plat::raster

@@ -70,4 +70,8 @@ bool UprightCoverage(const Vertex v[4], int width, int height, int& x0, int& y0,
 
 bool DrawUprightQuad(const Target& target, const States& states, const Texture* texture, const Vertex v[4]);
 
+// The kernel that blended the last span drawn: "avx2", "sse2" or "scalar"
+// ("" before the first), so a test can tell which path a run took.
+const char* LastKernel();
+
 }  // namespace plat::raster

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/cpu.h"
@@ -29,7 +30,12 @@ __attribute__((target("avx2"))) void MeanRowAvx2(const std::uint32_t* p, const s
   MeanRowScalar(p + i, q + i, out + i, n - i);
 }
 
+// The kernel the last picture was scaled with, for LastKernel.
+std::atomic<const char*> g_lastKernel{""};
+
 }  // namespace
+
+const char* LastKernel() { return g_lastKernel.load(std::memory_order_relaxed); }
 
 Rect Fit(int srcW, int srcH, int winW, int winH) {
   Rect r;
@@ -87,9 +93,10 @@ void SharpScaler::Configure(int srcW, int srcH, int dstW, int dstH) {
   // enlarging; those blocks are done with one load and two permutes from the
   // block's first source pixel instead of gathers.
   blocks_ = dstW / 8;
-  base_.assign(blocks_, -1);
-  relA_.assign(static_cast<std::size_t>(blocks_) * 8, 0);
-  relB_.assign(static_cast<std::size_t>(blocks_) * 8, 0);
+  // Made anew rather than assigned, which would keep a larger window's memory.
+  base_ = std::vector<std::int32_t>(static_cast<std::size_t>(blocks_), -1);
+  relA_ = std::vector<std::int32_t>(static_cast<std::size_t>(blocks_) * 8, 0);
+  relB_ = std::vector<std::int32_t>(static_cast<std::size_t>(blocks_) * 8, 0);
   for (int k = 0; k < blocks_; ++k) {
     const int x = k * 8, base = cols_.a[x];
     if (cols_.b[x + 7] - base > 7 || base + 8 > srcW) continue;
@@ -99,6 +106,12 @@ void SharpScaler::Configure(int srcW, int srcH, int dstW, int dstH) {
       relB_[x + i] = cols_.b[x + i] - base;
     }
   }
+}
+
+std::size_t SharpScaler::TableBytes() const {
+  std::size_t n = 0;
+  for (const auto* v : {&cols_.a, &cols_.b, &rows_.a, &rows_.b, &base_, &relA_, &relB_}) n += v->capacity();
+  return n * sizeof(std::int32_t);
 }
 
 void SharpScaler::DestRows(int srcFirst, int srcLast, int& first, int& last) const {
@@ -159,6 +172,7 @@ void SharpScaler::Scale(const std::uint32_t* src, int srcPitch, const Region* re
   for (int i = 0; i < count; ++i) written[i] = Rect{};
   if (!src || !dst || dstW_ <= 0 || dstH_ <= 0 || srcW_ <= 0 || srcH_ <= 0) return;
   const bool avx2 = cpu::UseAvx2();
+  g_lastKernel.store(avx2 ? "avx2" : "scalar", std::memory_order_relaxed);
   auto row = [&](int y) { return dst + static_cast<std::size_t>(y) * dstPitch; };
   for (int i = 0; i < count; ++i) {
     const Region& r = regions[i];

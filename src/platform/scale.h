@@ -6,6 +6,7 @@
 // nearest-neighbour; below 1 x it picks the nearest pixel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct AxisMap {
 };
 AxisMap MapAxis(int src, int dst);
 
+// The row kernel the scaler last ran, "avx2" or "scalar" ("" before the
+// first picture), so a test can tell which path a run took.
+const char* LastKernel();
+
 class SharpScaler {
  public:
   // Prepares the maps for a srcW x srcH picture scaled to dstW x dstH.
@@ -39,6 +44,9 @@ class SharpScaler {
   bool Matches(int srcW, int srcH, int dstW, int dstH) const {
     return srcW == srcW_ && srcH == srcH_ && dstW == dstW_ && dstH == dstH_;
   }
+
+  // Bytes the maps and tables hold (what a smaller size must give back).
+  std::size_t TableBytes() const;
 
   // Destination rows [first, last] that source rows [srcFirst, srcLast] reach.
   void DestRows(int srcFirst, int srcLast, int& first, int& last) const;

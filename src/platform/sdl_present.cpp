@@ -19,6 +19,13 @@ void GpuScaler::Release() {
   uploaded_ = 0;
 }
 
+bool GpuScaler::SpoilTarget(std::uint32_t argb) {
+  if (!step_ || SDL_SetRenderTarget(renderer_, step_) != 0) return false;
+  SDL_SetRenderDrawColor(renderer_, argb >> 16 & 255, argb >> 8 & 255, argb & 255, 255);
+  const bool ok = SDL_RenderClear(renderer_) == 0;
+  return SDL_SetRenderTarget(renderer_, nullptr) == 0 && ok;
+}
+
 bool GpuScaler::Configure(SDL_Renderer* renderer, int srcW, int srcH, const scale::Rect& place, bool& fresh) {
   fresh = false;
   if (!renderer || srcW <= 0 || srcH <= 0 || place.w <= 0 || place.h <= 0) return false;

@@ -43,6 +43,11 @@ class GpuScaler {
   // Forgets the textures (a lost device, a closed window).
   void Release();
 
+  // Fills the render target with `argb`, as a device that lost its targets
+  // leaves it undefined, for the tests that check it is drawn again. False
+  // when there is none (the frame is drawn straight into place).
+  bool SpoilTarget(std::uint32_t argb);
+
   // The first step's whole-number scale along x and y; 0 when the frame is
   // drawn straight into place (a whole scale, or smaller than the frame).
   int StepX() const { return step_ ? stepW_ / srcW_ : 0; }

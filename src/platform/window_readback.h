@@ -17,6 +17,10 @@ bool ReadBackWindow(std::vector<std::uint32_t>& argb, int& width, int& height);
 // textures were made (a window opened or resized).
 std::uint64_t UploadedBytes();
 
+// Fills the accelerated path's render target with `argb`, as a lost device
+// leaves it; false where that path has none.
+bool SpoilRenderTarget(std::uint32_t argb);
+
 // Which way frames go: "gpu", "canvas", "surface" or "xlib".
 std::string PresentPath();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/raster.h"
 
 namespace {
 
@@ -207,6 +208,17 @@ struct FitCase {
   Rect want;
 };
 
+// A window made huge and then small again: the scaler's tables shrink too.
+TEST(SharpScale, ASmallerSizeGivesTheTablesOfALargerOneBack) {
+  SharpScaler s;
+  s.Configure(kW, kH, 1280, 960);
+  const std::size_t small = s.TableBytes();
+  s.Configure(kW, kH, 9000, 7000);
+  ASSERT_GT(s.TableBytes(), small * 4);
+  s.Configure(kW, kH, 1280, 960);
+  EXPECT_EQ(s.TableBytes(), small);
+}
+
 TEST(SharpScale, FitKeepsTheAspectAndCentres) {
   const FitCase cases[] = {
       {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
@@ -249,6 +261,42 @@ TEST(NoAvx2, TheVariableForcesThePathsWithoutAvx2) {
         },
         testing::ExitedWithCode(0), "")
         << (c.value ? c.value : "not set");
+}
+
+// The kernels that really ran, the scaler's and the rasteriser's: the AVX2
+// ones where the processor has it, the others where it has not or where
+// YURA_NO_AVX2 asks for them, so the run of the picture tests with the
+// variable set is known to have tested the paths for processors without it.
+TEST(NoAvx2, TheScalerAndTheRasteriserRunThePathTheVariableAsksFor) {
+  const char* off = std::getenv("YURA_NO_AVX2");
+  const bool forced = off && *off && std::string(off) != "0";
+  const bool avx2 = !forced && __builtin_cpu_supports("avx2");
+
+  std::vector<std::uint32_t> src(kW * kH, 0xFF336699u), dst(1280 * 960);
+  SharpScaler scaler;
+  scaler.Configure(kW, kH, 1280, 960);
+  int first = 0, last = 0;
+  scaler.Scale(src.data(), kW, 0, kH - 1, dst.data(), 1280, first, last);
+  EXPECT_STREQ(plat::scale::LastKernel(), avx2 ? "avx2" : "scalar") << "YURA_NO_AVX2=" << (off ? off : "(not set)");
+
+  // A half-transparent sprite blended onto the target, span by span.
+  std::vector<std::uint32_t> texels(32 * 32, 0x80FF8040u), colour(64 * 64, 0xFF000000u);
+  const plat::raster::Texture texture{32, 32, texels.data()};
+  plat::raster::Target target;
+  target.width = target.height = 64;
+  target.color = colour.data();
+  plat::raster::States states;
+  states.blend = true;
+  states.src = plat::raster::Blend::SrcAlpha;
+  states.dst = plat::raster::Blend::InvSrcAlpha;
+  states.cull = plat::raster::Cull::None;
+  const plat::raster::Vertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0},
+                                        {32, 0, 0, 1, 0xFFFFFFFFu, 1, 0},
+                                        {32, 32, 0, 1, 0xFFFFFFFFu, 1, 1},
+                                        {0, 32, 0, 1, 0xFFFFFFFFu, 0, 1}};
+  ASSERT_TRUE(plat::raster::DrawUprightQuad(target, states, &texture, quad));
+  EXPECT_EQ(colour[5 * 64 + 5] & 0xFFFFFFu, 0x804020u) << "the sprite was not blended";
+  EXPECT_STREQ(plat::raster::LastKernel(), avx2 ? "avx2" : "sse2") << "YURA_NO_AVX2=" << (off ? off : "(not set)");
 }
 
 }  // namespace

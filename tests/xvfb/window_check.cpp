@@ -5,6 +5,7 @@
 // 16 and 8 bits. Each test starts its own Xvfb (displays :31 to :50 unless
 // YURA_XVFB_DISPLAYS says "first-last") and is skipped where Xvfb is not
 // installed.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -487,5 +489,151 @@ TEST_P(ReadBack, LooksLikeOurScalerAtEverySize) {
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, ReadBack, ::testing::Values("opengl", "software"),
                          [](const auto& info) { return std::string(info.param); });
+
+// What the accelerated path holds on the graphics device can be lost: its
+// render target's pixels (SDL_RENDER_TARGETS_RESET), or every texture
+// (SDL_RENDER_DEVICE_RESET). The next frame, even a still one, draws the
+// picture again, on a lost device into textures made anew.
+class LostDevice : public BareX, public ::testing::WithParamInterface<SDL_EventType> {
+ protected:
+  // Presents until the window reads back at the screen's size.
+  std::vector<std::uint32_t> Shown(const std::vector<std::uint32_t>& frame, bool same) {
+    std::vector<std::uint32_t> got;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      plat::backend::Event e;
+      while (plat::backend::PollEvent(e)) {
+      }
+      EXPECT_TRUE(plat::backend::PresentFrame(frame.data(), kW, kH, false, same));
+      int w = 0, h = 0;
+      if (plat::backend::ReadBackWindow(got, w, h) && w == 1440 && h == 1080) return got;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the window never read back at 1440x1080";
+    return {};
+  }
+};
+
+TEST_P(LostDevice, TheNextFrameIsDrawnAgain) {
+  StartX(1440, 1080);
+  if (HasFatalFailure() || IsSkipped()) return;
+  setenv("SDL_RENDER_DRIVER", "opengl", 1);
+  ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
+  ASSERT_EQ(plat::backend::PresentPath(), "gpu");
+  g_changed = false;
+  const auto frame = TestFrame();
+  const auto before = Shown(frame, false);
+  ASSERT_FALSE(before.empty());
+  const std::uint64_t whole = std::uint64_t{kW} * kH * 4, uploaded = plat::backend::UploadedBytes();
+  // 2.25 x goes through the render target; lost, it shows magenta.
+  ASSERT_TRUE(plat::backend::SpoilRenderTarget(0xFFFF00FFu));
+  std::vector<std::uint32_t> spoilt;
+  int w = 0, h = 0;
+  ASSERT_TRUE(plat::backend::ReadBackWindow(spoilt, w, h));
+  ASSERT_EQ(look::Hex(spoilt[540 * 1440 + 720]), "FF00FF");
+
+  SDL_Event lost{};
+  lost.type = GetParam();
+  ASSERT_EQ(SDL_PushEvent(&lost), 1);
+  const auto after = Shown(frame, true);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i)
+    ASSERT_EQ(look::Hex(after[i]), look::Hex(before[i])) << "at " << i % 1440 << "," << i / 1440;
+  if (GetParam() == SDL_RENDER_DEVICE_RESET)
+    EXPECT_EQ(plat::backend::UploadedBytes(), whole) << "the whole frame, into textures made anew";
+  else
+    EXPECT_EQ(plat::backend::UploadedBytes() - uploaded, whole) << "the whole frame again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Resets, LostDevice, ::testing::Values(SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET),
+                         [](const auto& info) {
+                           return std::string(info.param == SDL_RENDER_DEVICE_RESET ? "device" : "targets");
+                         });
+
+// A window made huge and then small again gives the memory of the huge
+// picture back, on every path: the process's resident memory comes back
+// near what it was before.
+struct ShrinkCase {
+  const char* name;
+  const char* renderDriver;  // nullptr: the game's own choice
+  int depth;
+  const char* path;
+};
+
+void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
+
+class Shrink : public BareX, public ::testing::WithParamInterface<ShrinkCase> {};
+
+// Under AddressSanitizer freed memory waits in a quarantine first.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
+std::int64_t ResidentBytes() {
+  if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::int64_t kb = -1;
+  while (status >> key)
+    if (key == "VmRSS:" && status >> kb) break;
+  return kb * 1024;
+}
+
+TEST_P(Shrink, TheMemoryOfAHugeWindowIsGivenBack) {
+  const auto& c = GetParam();
+  StartX(1280, 960, c.depth);
+  if (HasFatalFailure() || IsSkipped()) return;
+  if (c.renderDriver)
+    setenv("SDL_RENDER_DRIVER", c.renderDriver, 1);
+  else
+    unsetenv("SDL_RENDER_DRIVER");
+  // Without framebuffer objects the OpenGL renderer has no render targets.
+  if (std::string(c.path) == "canvas")
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_framebuffer_object -GL_ARB_framebuffer_object", 1);
+  ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
+  ASSERT_EQ(plat::backend::PresentPath(), c.path);
+  const Window game = GameWindow();
+  ASSERT_NE(game, 0u);
+  // A frame in motion: two pictures in turn.
+  g_changed = false;
+  const auto still = TestFrame();
+  g_changed = true;
+  const std::vector<std::uint32_t> frames[2] = {still, TestFrame()};
+  // Presents frames until `done` says so or a few seconds have passed.
+  auto presentUntil = [&](auto done) {
+    for (int i = 0; i < 150; ++i) {
+      plat::backend::Event e;
+      while (plat::backend::PollEvent(e)) {
+      }
+      g_changed = i % 2;
+      EXPECT_TRUE(plat::backend::PresentFrame(frames[i % 2].data(), kW, kH, false));
+      if (done(i)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  presentUntil([](int i) { return i == 10; });
+  const std::int64_t small = ResidentBytes();
+  constexpr int kBigW = 6000, kBigH = 4500;
+  constexpr std::int64_t kBig = std::int64_t{kBigW} * kBigH * 4;
+  XMoveResizeWindow(x_, game, 0, 0, kBigW, kBigH);
+  XSync(x_, False);
+  std::int64_t big = 0;
+  ASSERT_TRUE(presentUntil([&](int) { return (big = ResidentBytes()) > small + kBig / 2; }))
+      << "the huge window never took memory: " << big / 1000000 << " MB, " << small / 1000000 << " MB before";
+  XMoveResizeWindow(x_, game, 0, 0, 1280, 960);
+  XSync(x_, False);
+  std::int64_t after = 0;
+  EXPECT_TRUE(presentUntil([&](int i) { return i >= 10 && (after = ResidentBytes()) < small + kBig / 8; }))
+      << after / 1000000 << " MB after the shrink, " << small / 1000000 << " MB before, " << big / 1000000
+      << " MB at " << kBigW << "x" << kBigH;
+  std::fprintf(stderr, "resident: %lld MB, %lld MB at %dx%d, %lld MB after\n", static_cast<long long>(small >> 20),
+               static_cast<long long>(big >> 20), kBigW, kBigH, static_cast<long long>(after >> 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, Shrink,
+                         ::testing::Values(ShrinkCase{"surface", "software", 24, "surface"},
+                                           ShrinkCase{"surface_16", "software", 16, "surface"},
+                                           ShrinkCase{"gpu", "opengl", 24, "gpu"},
+                                           ShrinkCase{"canvas", "opengl", 24, "canvas"},
+                                           ShrinkCase{"xlib", nullptr, 8, "xlib"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
