@@ -19,10 +19,18 @@ namespace {
 // output or error closed. The next file opened would take that number, and
 // the display connection would then receive what is written to standard
 // error. Runs from the pre-initialisers, before any library's start-up code.
+// Where /dev/null cannot be opened (a chroot without /dev), the root folder
+// holds the number: a read from it fails at once (a folder), a write too
+// (not open for writing), so nothing waits and nothing lands anywhere. A pipe
+// would not do: with no reader a write raises SIGPIPE, which ends a process
+// that has not yet ignored it, and with one a write blocks once it is full.
+// O_PATH, which needs no right to read the folder, comes last.
 void OpenClosedStandardStreams(int, char**, char**) {
   for (int fd = 0; fd <= 2; ++fd)
     // An open always takes the lowest free number, here fd itself.
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1 &&
+        open("/", O_RDONLY | O_DIRECTORY) == -1)
+      open("/", O_PATH | O_DIRECTORY);
 }
 [[gnu::section(".preinit_array"), gnu::used]] void (*const g_openStreams)(int, char**, char**) =
     OpenClosedStandardStreams;

@@ -68,43 +68,57 @@ HRESULT MakeTexture(IDirect3DDevice8* device, bool ok, int w, int h, std::vector
   } else if (!hasAlpha) {
     for (auto& c : px) c |= 0xFF000000u;
   }
+  *texture = new plat::Texture(w, h, std::move(px));
+  return D3D_OK;
+}
+
+// Out of memory anywhere in a load (the path, the file, the pixels, the
+// texture object) refuses the picture as a damaged one is.
+template <class Load>
+HRESULT Guarded(IDirect3DTexture8** texture, Load load) {
   try {
-    *texture = new plat::Texture(w, h, std::move(px));
+    return load();
   } catch (const std::bad_alloc&) {
+    if (texture) *texture = nullptr;
     return E_OUTOFMEMORY;
   }
-  return D3D_OK;
 }
 
 }  // namespace
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, LPCSTR path, IDirect3DTexture8** texture) {
   if (!path) return D3DERR_INVALIDCALL;
-  int w = 0, h = 0;
-  bool alpha = false;
-  std::vector<std::uint32_t> px;
-  bool ok = plat::image::DecodePngFile(plat::SjisToUtf8(path), w, h, px, alpha);
-  return MakeTexture(device, ok, w, h, px, false, 0, alpha, texture);
+  return Guarded(texture, [&] {
+    int w = 0, h = 0;
+    bool alpha = false;
+    std::vector<std::uint32_t> px;
+    bool ok = plat::image::DecodePngFile(plat::SjisToUtf8(path), w, h, px, alpha);
+    return MakeTexture(device, ok, w, h, px, false, 0, alpha, texture);
+  });
 }
 
 HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR path, UINT, UINT, UINT, DWORD, D3DFORMAT format,
                                      D3DPOOL, DWORD, DWORD, D3DCOLOR colorKey, void*, void*,
                                      IDirect3DTexture8** texture) {
   if (!path) return D3DERR_INVALIDCALL;
-  int w = 0, h = 0;
-  bool alpha = false;
-  std::vector<std::uint32_t> px;
-  bool ok = plat::image::DecodePngFile(plat::SjisToUtf8(path), w, h, px, alpha);
-  return MakeTexture(device, ok, w, h, px, format == D3DFMT_A1R5G5B5, colorKey, alpha, texture);
+  return Guarded(texture, [&] {
+    int w = 0, h = 0;
+    bool alpha = false;
+    std::vector<std::uint32_t> px;
+    bool ok = plat::image::DecodePngFile(plat::SjisToUtf8(path), w, h, px, alpha);
+    return MakeTexture(device, ok, w, h, px, format == D3DFMT_A1R5G5B5, colorKey, alpha, texture);
+  });
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, D3DFORMAT format,
                                             D3DCOLOR colorKey, IDirect3DTexture8** texture) {
-  int w = 0, h = 0;
-  bool alpha = false;
-  std::vector<std::uint32_t> px;
-  bool ok = plat::image::DecodePng(data, size, w, h, px, alpha);
-  return MakeTexture(device, ok, w, h, px, format == D3DFMT_A1R5G5B5, colorKey, alpha, texture);
+  return Guarded(texture, [&] {
+    int w = 0, h = 0;
+    bool alpha = false;
+    std::vector<std::uint32_t> px;
+    bool ok = plat::image::DecodePng(data, size, w, h, px, alpha);
+    return MakeTexture(device, ok, w, h, px, format == D3DFMT_A1R5G5B5, colorKey, alpha, texture);
+  });
 }
 
 namespace plat {

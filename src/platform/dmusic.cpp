@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,6 +363,20 @@ class Loader final : public ComObject<IDirectMusicLoader8> {
     if (!object || !path) return E_POINTER;
     *object = nullptr;
     if (!(classId == CLSID_DirectMusicSegment)) return DMUS_E_LOADER_NOCLASSID;
+    // Out of memory anywhere in a load refuses the sound as a damaged one is.
+    try {
+      return Load(iid, path, object);
+    } catch (const std::bad_alloc&) {
+      *object = nullptr;
+      return E_OUTOFMEMORY;
+    }
+  }
+
+ protected:
+  bool Accepts(REFIID iid) const override { return iid == IID_IDirectMusicLoader8; }
+
+ private:
+  HRESULT Load(REFIID iid, WCHAR* path, void** object) {
     const std::string name = WideToUtf8(path);
     if (name.empty()) return DMUS_E_LOADER_FAILEDOPEN;
     const std::string full = (name[0] == '/' || directory_.empty()) ? name : directory_ + "/" + name;
@@ -393,10 +408,6 @@ class Loader final : public ComObject<IDirectMusicLoader8> {
     return hr;
   }
 
- protected:
-  bool Accepts(REFIID iid) const override { return iid == IID_IDirectMusicLoader8; }
-
- private:
   std::string directory_;
 };
 

@@ -39,11 +39,17 @@ void OnReadWarning(png_structp png, png_const_charp message) {
   if (png_get_io_chunk_type(png) == kImageData) png_error(png, message);
 }
 
-}  // namespace
-
-bool DecodePng(const void* data, std::size_t size, int& width, int& height, std::vector<std::uint32_t>& argb,
-               bool& hasAlpha) {
+// Throws std::bad_alloc only where libpng holds nothing of ours.
+bool Decode(const void* data, std::size_t size, int& width, int& height, std::vector<std::uint32_t>& argb,
+            bool& hasAlpha) {
   if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) return false;
+  // Buffers live behind a pointer fixed before setjmp, so a longjmp out of
+  // libpng leaves them in a defined state and they are freed normally.
+  struct Buffers {
+    std::vector<unsigned char> pixels;
+    std::vector<png_bytep> rows;
+  };
+  const auto buffers = std::make_unique<Buffers>();
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnReadWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -52,13 +58,6 @@ bool DecodePng(const void* data, std::size_t size, int& width, int& height, std:
     return false;
   }
   Reader reader{static_cast<const unsigned char*>(data), size, 0};
-  // Buffers live behind a pointer fixed before setjmp, so a longjmp out of
-  // libpng leaves them in a defined state and they are freed normally.
-  struct Buffers {
-    std::vector<unsigned char> pixels;
-    std::vector<png_bytep> rows;
-  };
-  const auto buffers = std::make_unique<Buffers>();
   auto& pixels = buffers->pixels;
   auto& rows = buffers->rows;
   if (setjmp(png_jmpbuf(png))) {
@@ -80,7 +79,7 @@ bool DecodePng(const void* data, std::size_t size, int& width, int& height, std:
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "layout");
-  // Out of memory is a picture that cannot be loaded, not the game's end.
+  // Thrown through libpng, the failure would leave its structures behind.
   bool room = true;
   try {
     pixels.resize(static_cast<std::size_t>(w) * h * 4);
@@ -94,11 +93,7 @@ bool DecodePng(const void* data, std::size_t size, int& width, int& height, std:
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
 
-  try {
-    argb.resize(static_cast<std::size_t>(w) * h);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  argb.resize(static_cast<std::size_t>(w) * h);
   width = static_cast<int>(w);
   height = static_cast<int>(h);
   hasAlpha = alpha;
@@ -107,6 +102,19 @@ bool DecodePng(const void* data, std::size_t size, int& width, int& height, std:
     argb[i] = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
   }
   return true;
+}
+
+}  // namespace
+
+bool DecodePng(const void* data, std::size_t size, int& width, int& height, std::vector<std::uint32_t>& argb,
+               bool& hasAlpha) {
+  // Out of memory is a picture that cannot be loaded, not the game's end.
+  try {
+    return Decode(data, size, width, height, argb, hasAlpha);
+  } catch (const std::bad_alloc&) {
+    argb.clear();
+    return false;
+  }
 }
 
 bool DecodePngFile(const std::string& utf8Path, int& width, int& height, std::vector<std::uint32_t>& argb,

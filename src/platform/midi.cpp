@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace plat::midi {
 namespace {
@@ -133,8 +134,9 @@ std::int64_t Song::FrameAtTick(std::uint64_t tick) const {
   return static_cast<std::int64_t>(std::llround(it->frame + static_cast<double>(tick - it->tick) * it->framesPerTick));
 }
 
-bool Parse(const std::uint8_t* data, std::size_t size, int frameRate, Song& out, std::string* error) {
-  out = Song{};
+namespace {
+
+bool ParseSong(const std::uint8_t* data, std::size_t size, int frameRate, Song& out, std::string* error) {
   if (!data || size < 14 || frameRate <= 0) return Fail(error, "too short");
   Reader r{data, data + size};
   // An RMID file wraps the standard file in a RIFF "data" chunk.
@@ -250,6 +252,19 @@ bool Parse(const std::uint8_t* data, std::size_t size, int frameRate, Song& out,
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool Parse(const std::uint8_t* data, std::size_t size, int frameRate, Song& out, std::string* error) {
+  out = Song{};
+  // Out of memory for the events refuses the song as a damaged one is.
+  try {
+    return ParseSong(data, size, frameRate, out, error);
+  } catch (const std::bad_alloc&) {
+    out = Song{};
+    return Fail(error, "out of memory");
+  }
 }
 
 }  // namespace plat::midi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace plat::wav {
 namespace {
@@ -65,10 +66,7 @@ std::vector<float> Resample(const std::vector<float>& in, std::int64_t frames, i
   return out;
 }
 
-}  // namespace
-
-bool Parse(const std::uint8_t* data, std::size_t size, int outRate, Sound& out, std::string* error) {
-  out = Sound{};
+bool Decode(const std::uint8_t* data, std::size_t size, int outRate, Sound& out, std::string* error) {
   if (!data || size < 12 || outRate <= 0) return Fail(error, "too short");
   if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return Fail(error, "not a WAVE file");
   // The RIFF size is often wrong in the wild; the file's real end bounds every chunk.
@@ -139,6 +137,19 @@ bool Parse(const std::uint8_t* data, std::size_t size, int outRate, Sound& out, 
     out.samples = Resample(stereo, frames, static_cast<int>(rate), outRate, out.frames);
   }
   return true;
+}
+
+}  // namespace
+
+bool Parse(const std::uint8_t* data, std::size_t size, int outRate, Sound& out, std::string* error) {
+  out = Sound{};
+  // Out of memory for the samples refuses the sound as a damaged one is.
+  try {
+    return Decode(data, size, outRate, out, error);
+  } catch (const std::bad_alloc&) {
+    out = Sound{};
+    return Fail(error, "out of memory");
+  }
 }
 
 }  // namespace plat::wav

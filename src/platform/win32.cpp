@@ -86,10 +86,11 @@ void PumpEvents() {
 }
 
 std::string Convert(const char* from, const char* to, const char* text, std::size_t len) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text, len);
+  // Sized before the converter is opened, which a failure here would leave open.
   std::string out;
   out.resize(len * 4 + 16);
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text, len);
   char* in = const_cast<char*>(text);
   std::size_t inLeft = len;
   char* dst = out.data();

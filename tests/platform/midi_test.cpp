@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/midi.h"
+#include "support/failing_new.h"
 
 namespace {
 
@@ -124,6 +125,19 @@ TEST(Midi, MetaAndSystemExclusiveEventsAreSkipped) {
   ASSERT_EQ(song.events.size(), 2u);
   EXPECT_EQ(song.events[0].status, 0xB0);
   EXPECT_EQ(song.events[1].frame, kRate / 2);
+}
+
+// Out of memory while a song is read refuses it as a damaged one is,
+// whichever allocation runs out: the events, the tempo map, the instruments.
+TEST(Midi, EachAllocationFailingRefusesTheSong) {
+  Bytes tempo = Track({{0, Tempo(600000)}, {960, Tempo(400000)}});
+  Bytes a = Track({{0, {0xC0, 19}}, {0, {0x90, 60, 100}}, {480, {62, 90}}, {480, {60, 0}}, {0, {62, 0}}});
+  Bytes b = Track({{240, {0x99, 36, 100}}, {240, {0x89, 36, 0}}, {0, {0xB1, 0, 1}}, {0, {0x91, 64, 80}}});
+  const Bytes file = File(1, 480, {tempo, a, b});
+  failing_new::EachAllocationFailing([&] {
+    plat::midi::Song song;
+    return Parse(file, song) && song.events.size() == 9u && song.presets.size() == 3u;
+  });
 }
 
 struct BadCase {

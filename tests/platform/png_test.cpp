@@ -15,28 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3dx8.h"
 #include "platform/image.h"
+#include "support/failing_new.h"
 #include "support/png_edit.h"
 #include "support/scratch.h"
-
-namespace {
-std::atomic<std::size_t> g_largestNew{0};
-// Allocations larger than this fail, as on a machine out of memory.
-std::atomic<std::size_t> g_failAbove{~std::size_t{0}};
-}
-
-// The largest allocation made through new, which holds the decoded pixels.
-// (new takes from malloc and delete gives back to free: they do match.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  for (std::size_t seen = g_largestNew; size > seen && !g_largestNew.compare_exchange_weak(seen, size);) {
-  }
-  if (size > g_failAbove) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -98,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Sides, PngSizes,
 TEST(PngHeader, AHugeClaimIsRefusedBeforeThePixelsAreAllocated) {
   const std::string lie = harness::WithHeaderSize(Png(64, 64), 8192, 8192);
   ASSERT_FALSE(lie.empty());
-  g_largestNew = 0;
+  failing_new::g_largest = 0;
   EXPECT_FALSE(Decodes(lie));
-  EXPECT_LT(g_largestNew.load(), std::size_t{1} << 20);
+  EXPECT_LT(failing_new::g_largest.load(), std::size_t{1} << 20);
 }
 
 // Out of memory while a picture loads: it is refused as a damaged one is,
@@ -109,12 +92,67 @@ TEST(PngHeader, AHugeClaimIsRefusedBeforeThePixelsAreAllocated) {
 TEST(PngMemory, NoRoomForThePixelsRefusesThePicture) {
   const std::string png = Png(1024, 512);  // 2 MB of pixels
   bool decoded = true;
-  g_failAbove = std::size_t{1} << 20;
+  failing_new::g_failAbove = std::size_t{1} << 20;
   EXPECT_NO_THROW(decoded = Decodes(png));
-  g_failAbove = ~std::size_t{0};
+  failing_new::g_failAbove = ~std::size_t{0};
   EXPECT_FALSE(decoded);
   EXPECT_TRUE(Decodes(png));
 }
+
+// Whichever allocation runs out (the file's bytes, the decoder's buffers, the
+// picture's pixels, the texture object), the load is refused as a damaged
+// one is, and loads once there is room.
+struct MemoryCase {
+  const char* name;
+  bool (*load)(const std::string& path, const std::string& png);
+};
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+// The loads make no call on the device: it only has to be there.
+IDirect3DDevice8* const kAnyDevice = reinterpret_cast<IDirect3DDevice8*>(alignof(std::max_align_t));
+
+bool Loaded(HRESULT hr, IDirect3DTexture8* texture) {
+  if (texture) texture->Release();
+  return hr == D3D_OK && texture;
+}
+
+class PngMemoryAt : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(PngMemoryAt, EachAllocationFailingRefusesTheLoad) {
+  const std::string png = Png(48, 32);
+  const std::string path = scratch::Path("memory.png");
+  std::ofstream(path, std::ios::binary) << png;
+  failing_new::EachAllocationFailing([&] { return GetParam().load(path, png); });
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, PngMemoryAt,
+                         testing::Values(MemoryCase{"PictureFile",
+                                                    [](const std::string& path, const std::string&) {
+                                                      int w = 0, h = 0;
+                                                      bool alpha = false;
+                                                      std::vector<std::uint32_t> argb;
+                                                      return plat::image::DecodePngFile(path, w, h, argb, alpha);
+                                                    }},
+                                         MemoryCase{
+                                             "PictureInMemory",
+                                             [](const std::string&, const std::string& png) { return Decodes(png); }},
+                                         MemoryCase{"TextureFromFile",
+                                                    [](const std::string& path, const std::string&) {
+                                                      IDirect3DTexture8* texture = nullptr;
+                                                      const HRESULT hr = D3DXCreateTextureFromFileA(
+                                                          kAnyDevice, path.c_str(), &texture);
+                                                      return Loaded(hr, texture);
+                                                    }},
+                                         MemoryCase{"KeyedTextureInMemory",
+                                                    [](const std::string&, const std::string& png) {
+                                                      IDirect3DTexture8* texture = nullptr;
+                                                      const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+                                                          kAnyDevice, png.data(), static_cast<UINT>(png.size()),
+                                                          D3DFMT_A1R5G5B5, 0xFF000000u, &texture);
+                                                      return Loaded(hr, texture);
+                                                    }}),
+                         [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
 
 struct Lie {
   const char* name;

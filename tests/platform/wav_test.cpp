@@ -1,13 +1,19 @@
 // The WAV reader: sample formats, resampling, and refusal of broken files.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/dmusic.h"
+#include "platform/headless.h"
 #include "platform/wav.h"
+#include "support/failing_new.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -97,6 +103,51 @@ TEST(Wav, OtherRatesAreResampled) {
     EXPECT_EQ(s.frames, static_cast<std::int64_t>(rate / 10) * kRate / rate) << rate;
     for (float v : s.samples) ASSERT_NEAR(v, 0.25f, 1e-5f) << rate;
   }
+}
+
+// Out of memory while the samples are decoded or resampled refuses the
+// sound as a damaged one is, whichever allocation runs out.
+TEST(Wav, EachAllocationFailingRefusesTheSound) {
+  for (int rate : {kRate, 22050}) {
+    Bytes data;
+    for (int i = 0; i < 64; ++i) Le(data, static_cast<std::uint32_t>(i * 512), 2);
+    const Bytes file = Wave(Fmt(1, rate, 16), data);
+    failing_new::EachAllocationFailing([&] {
+      plat::wav::Sound s;
+      return Parse(file, s) && s.frames == 64 * kRate / rate;
+    });
+  }
+}
+
+// The same through the music loader, which also names, reads and wraps the
+// sound: it refuses the file instead of ending the game.
+TEST(Wav, EachAllocationFailingInTheMusicLoaderRefusesTheSound) {
+  Bytes data;
+  for (int i = 0; i < 64; ++i) Le(data, static_cast<std::uint32_t>(i * 512), 2);
+  const Bytes file = Wave(Fmt(1, 22050, 16), data);
+  const std::string path = scratch::Path("memory.wav");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  const std::wstring widePath(path.begin(), path.end());
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  IDirectMusicLoader8* loader = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader8,
+                             reinterpret_cast<LPVOID*>(&loader)),
+            S_OK);
+  failing_new::EachAllocationFailing([&] {
+    IDirectMusicSegment8* segment = nullptr;
+    const HRESULT hr =
+        loader->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8,
+                                   const_cast<WCHAR*>(widePath.c_str()), reinterpret_cast<void**>(&segment));
+    if (segment) segment->Release();
+    // The refusal notes its reason; forgotten (with no allocation left to
+    // fail), so only what the load itself keeps counts.
+    failing_new::g_failIn = -1;
+    plat::headless::Reset();
+    return hr == S_OK && segment;
+  });
+  loader->Release();
+  CoUninitialize();
+  std::remove(path.c_str());
 }
 
 TEST(Wav, WrongRiffSizeIsBoundedByTheFile) {

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,7 +89,8 @@ class RealDisplay : public testing::Test {
 
   // Starts the real game on the display without waiting for it.
   void LaunchGame(const Streams& streams = {}, const std::string& dir = harness::DataDir(),
-                  const std::string& exe = YURA_GAME, std::vector<std::string> env = {}) {
+                  const std::vector<std::string>& command = {YURA_GAME}, std::vector<std::string> env = {},
+                  bool (*prepare)() = nullptr) {
     for (const char* e : {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}) env.push_back(e);
     env.push_back("DISPLAY=" + server_.Name());
     // In the sanitizer build: what the desktop's libraries under SDL keep
@@ -95,7 +98,7 @@ class RealDisplay : public testing::Test {
     // headless suite checks the game's own memory.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    game_ = std::make_unique<Child>(std::vector<std::string>{exe}, dir, env, streams);
+    game_ = std::make_unique<Child>(command, dir, env, streams, prepare);
     ASSERT_TRUE(game_->Started());
   }
 
@@ -234,18 +237,45 @@ INSTANTIATE_TEST_SUITE_P(TermAndInt, Signals, testing::Values(SIGTERM, SIGINT),
                          });
 
 // Launchers and service managers may start the game with standard streams
-// closed: it shows its frames and SIGTERM ends it as ever.
+// closed: each closed number is held by /dev/null (by the root folder where
+// /dev/null cannot be opened, as in a chroot without /dev), never by the
+// display connection; the game shows its frames and SIGTERM ends it as ever.
 struct Closed {
   const char* name;
   Streams streams;
+  bool withoutDev;
 };
 void PrintTo(const Closed& c, std::ostream* os) { *os << c.name; }
+
+// In the child: /dev hidden behind an empty folder in a mount namespace of
+// its own (one of an unprivileged user's own where that is all there is).
+bool HideDev() {
+  if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("none", "/dev", "tmpfs", 0, nullptr) == 0 && access("/dev/null", F_OK) != 0;
+}
+bool CanHideDev() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(HideDev() ? 0 : 1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 class ClosedStreams : public RealDisplay, public testing::WithParamInterface<Closed> {};
 
 TEST_P(ClosedStreams, TheGameShowsItsFramesAndEndsOnSigterm) {
-  LaunchGame(GetParam().streams);
+  const Closed& c = GetParam();
+  if (c.withoutDev && !CanHideDev()) GTEST_SKIP() << "no mount namespace can be made here";
+  LaunchGame(c.streams, harness::DataDir(), {YURA_GAME}, {}, c.withoutDev ? HideDev : nullptr);
   ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
+  const bool kept[3] = {c.streams.in, c.streams.out, c.streams.err};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (kept[fd]) continue;
+    std::error_code ec;
+    const auto held =
+        std::filesystem::read_symlink("/proc/" + std::to_string(game_->Pid()) + "/fd/" + std::to_string(fd), ec);
+    EXPECT_EQ(held.string(), c.withoutDev ? "/" : "/dev/null") << "standard stream " << fd;
+  }
   game_->Signal(SIGTERM);
   ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
   ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
@@ -253,34 +283,44 @@ TEST_P(ClosedStreams, TheGameShowsItsFramesAndEndsOnSigterm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreams,
-                         testing::Values(Closed{"Error", {true, true, false}}, Closed{"OutputAndError", {true, false, false}},
-                                         Closed{"All", {false, false, false}}),
+                         testing::Values(Closed{"Error", {true, true, false}, false},
+                                         Closed{"OutputAndError", {true, false, false}, false},
+                                         Closed{"All", {false, false, false}, false},
+                                         Closed{"ErrorWithoutDev", {true, true, false}, true},
+                                         Closed{"AllWithoutDev", {false, false, false}, true}),
                          [](const testing::TestParamInfo<Closed>& info) { return std::string(info.param.name); });
 
 // `yurapone 2>&1 | head -c 1`: the reader goes after the first byte, and
-// every later line meets a closed pipe. The game plays on regardless.
+// every later line meets a closed pipe. The game plays on regardless. The
+// second logo's picture, removed once the pipe is closed, makes a line that
+// surely comes after it: its box's text, which the box follows on screen.
 TEST_F(RealDisplay, AClosedPipeOnStandardErrorDoesNotEndTheGame) {
+  reliability::DataCopy copy;
+  ASSERT_FALSE(copy.Dir().empty());
   Streams streams;
   streams.outIntoErr = true;
-  LaunchGame(streams);
+  LaunchGame(streams, copy.Dir());
   ASSERT_TRUE(game_->WaitForStderr("p", 20000));
   game_->CloseStderr();
-  ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
-  // Its debugger notes and the logo's lines come after the window.
-  SleepFor(1000);
+  ASSERT_TRUE(std::filesystem::remove(copy.PathOf("img/back/ulo3.png")));
+  // The game's window and the box.
+  ASSERT_TRUE(WaitForWindows(2, 20000)) << (game_->Ended() ? "ended with status " + std::to_string(game_->Status())
+                                                           : std::string("no box shown"));
   ASSERT_FALSE(game_->Ended()) << "ended with status " << game_->Status();
   game_->Signal(SIGTERM);
   ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
   ASSERT_TRUE(WIFEXITED(game_->Status())) << "ended by signal " << WTERMSIG(game_->Status());
-  EXPECT_EQ(WEXITSTATUS(game_->Status()), 0);
+  EXPECT_EQ(WEXITSTATUS(game_->Status()), 1) << "a box's end";
 }
 
 // Started from a folder without the game's data (the repository's root, the
 // home folder of a desktop launcher), the game runs in the data beside its
 // executable. A folder with some of the data, however damaged, is used as it
 // is; with the data nowhere, one line names both folders and the game goes
-// on as ever, to its box for the first picture.
-enum class Exe { Built, Link, CopyWithoutData };
+// on as ever, to its box for the first picture. The folder is the running
+// executable's, however it was named: by a name found on PATH, or by an
+// argv[0] that names another copy, one without data.
+enum class Exe { Built, Link, CopyWithoutData, OnPath, LyingName };
 struct Start {
   const char* name;
   bool damagedCopy;  // started in a copy of the data without the first logo, else in an empty folder
@@ -298,15 +338,22 @@ TEST_P(StartFolder, TheGameRunsInItsDataOrSaysWhereItLooked) {
   ASSERT_FALSE(empty.Dir().empty() || bin.Dir().empty() || copy.Dir().empty());
   ASSERT_TRUE(fs::remove(copy.PathOf("img/back/pim.png")));
   const std::string cwd = fs::canonical(start.damagedCopy ? copy.Dir() : empty.Dir());
-  std::string exe = YURA_GAME;
+  const std::string copyWithoutData = bin.Dir() + "/yurapone";
+  std::vector<std::string> command = {YURA_GAME}, env;
   if (start.exe == Exe::Link) {
-    exe = bin.Dir() + "/yurapone";
-    fs::create_symlink(YURA_GAME, exe);
+    fs::create_symlink(YURA_GAME, copyWithoutData);
+    command = {copyWithoutData};
   } else if (start.exe == Exe::CopyWithoutData) {
-    exe = bin.Dir() + "/yurapone";
-    fs::copy_file(YURA_GAME, exe);
+    fs::copy_file(YURA_GAME, copyWithoutData);
+    command = {copyWithoutData};
+  } else if (start.exe == Exe::OnPath) {
+    command = {"yurapone"};
+    env.push_back("PATH=" + fs::path(YURA_GAME).parent_path().string() + ":/usr/bin:/bin");
+  } else if (start.exe == Exe::LyingName) {
+    fs::copy_file(YURA_GAME, copyWithoutData);
+    command = {"/bin/bash", "-c", "exec -a \"$0\" \"$1\"", copyWithoutData, YURA_GAME};
   }
-  LaunchGame({}, cwd, exe);
+  LaunchGame({}, cwd, command, env);
   const bool found = start.damagedCopy || start.exe != Exe::CopyWithoutData;
   const std::string box = "ERROR: " + harness::Utf8("pim.png をテクスチャとして読み込めませんでした") + "\n";
   if (start.damagedCopy || !found) {
@@ -328,19 +375,26 @@ INSTANTIATE_TEST_SUITE_P(Folders, StartFolder,
                          testing::Values(Start{"EmptyFolder", false, Exe::Built},
                                          Start{"EmptyFolderThroughALink", false, Exe::Link},
                                          Start{"DamagedCopyOfTheData", true, Exe::Built},
-                                         Start{"NoDataBesideTheExecutable", false, Exe::CopyWithoutData}),
+                                         Start{"NoDataBesideTheExecutable", false, Exe::CopyWithoutData},
+                                         Start{"EmptyFolderByANameOnPath", false, Exe::OnPath},
+                                         Start{"EmptyFolderUnderAnotherCopysName", false, Exe::LyingName}),
                          [](const testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
 
 // While an error box is up, SIGTERM and SIGINT end the game at once with the
 // exit code of a box's end (1): our own box, and SDL's, which stands in
 // where ours cannot be drawn (no font) and runs in a child process that must
-// go with the game. No window is left behind.
+// go with the game. No window is left behind. A signal the game was started
+// with ignored (SIGINT in a script's background job) stays ignored in a box:
+// the game stays up, and the other signal still ends it.
 enum class BoxKind { Own, Sdl };
 struct BoxCase {
   const char* name;
   BoxKind kind;
   int signal;
+  int ignored = 0;  // ignored from the start, sent first
 };
+bool IgnoreSigint() { return signal(SIGINT, SIG_IGN) != SIG_ERR; }
+bool IgnoreSigterm() { return signal(SIGTERM, SIG_IGN) != SIG_ERR; }
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalInABox : public RealDisplay, public testing::WithParamInterface<BoxCase> {};
@@ -372,7 +426,10 @@ TEST_P(SignalInABox, EndsTheGameAtOnceWithTheBoxsExitCode) {
     env.push_back("FONTCONFIG_FILE=" + conf);
     box = harness::Utf8("カレント・ディレクトリの取得に失敗");
   }
-  LaunchGame({}, dir, YURA_GAME, env);
+  LaunchGame({}, dir, {YURA_GAME}, env,
+             c.ignored == SIGINT    ? IgnoreSigint
+             : c.ignored == SIGTERM ? IgnoreSigterm
+                                    : nullptr);
   ASSERT_TRUE(game_->WaitForStderr("ERROR: " + box + "\n", 20000)) << game_->Stderr();
   // The game's window and the box.
   ASSERT_TRUE(WaitForWindows(2, 10000));
@@ -380,6 +437,11 @@ TEST_P(SignalInABox, EndsTheGameAtOnceWithTheBoxsExitCode) {
   std::ifstream("/proc/" + std::to_string(game_->Pid()) + "/task/" + std::to_string(game_->Pid()) + "/children") >>
       children;
   EXPECT_EQ(children.empty(), c.kind == BoxKind::Own) << "SDL's box runs in a child process";
+  if (c.ignored) {
+    game_->Signal(c.ignored);
+    SleepFor(500);
+    ASSERT_FALSE(game_->Ended()) << "the signal ignored from the start ended the game with status " << game_->Status();
+  }
   const std::int64_t sent = NowMs();
   game_->Signal(c.signal);
   ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
@@ -393,7 +455,10 @@ INSTANTIATE_TEST_SUITE_P(Boxes, SignalInABox,
                          testing::Values(BoxCase{"OwnBoxSIGTERM", BoxKind::Own, SIGTERM},
                                          BoxCase{"OwnBoxSIGINT", BoxKind::Own, SIGINT},
                                          BoxCase{"SdlBoxSIGTERM", BoxKind::Sdl, SIGTERM},
-                                         BoxCase{"SdlBoxSIGINT", BoxKind::Sdl, SIGINT}),
+                                         BoxCase{"SdlBoxSIGINT", BoxKind::Sdl, SIGINT},
+                                         BoxCase{"OwnBoxSIGINTIgnored", BoxKind::Own, SIGTERM, SIGINT},
+                                         BoxCase{"OwnBoxSIGTERMIgnored", BoxKind::Own, SIGINT, SIGTERM},
+                                         BoxCase{"SdlBoxSIGINTIgnored", BoxKind::Sdl, SIGTERM, SIGINT}),
                          [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -33,11 +33,13 @@ struct Streams {
   bool outIntoErr = false;
 };
 
-// A child process with its standard error read through a pipe.
+// A child process with its standard error read through a pipe. `prepare`,
+// when given, runs in the child just before the program starts (after the
+// streams are set up); when it fails, the child ends with 126.
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
-        Streams streams = {}) {
+        Streams streams = {}, bool (*prepare)() = nullptr) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> args = argv;
@@ -54,10 +56,15 @@ class Child {
       if (!streams.out) close(STDOUT_FILENO);
       if (!streams.err) close(STDERR_FILENO);
       for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+      if (prepare && !prepare()) _exit(126);
       std::vector<char*> cargs;
       for (auto& a : args) cargs.push_back(a.data());
       cargs.push_back(nullptr);
-      execv(cargs[0], cargs.data());
+      // A program named without a folder is looked up on PATH, as a shell does.
+      if (args[0].find('/') == std::string::npos)
+        execvp(cargs[0], cargs.data());
+      else
+        execv(cargs[0], cargs.data());
       _exit(127);
     }
     close(err[1]);
