@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/pixel_writer.h"
 #include "platform/scale.h"
 #include "platform/sdl_present.h"
 #include "platform/text_render.h"
@@ -63,6 +64,8 @@ struct Sdl {
   // and Xlib paths, and for a window surface that is not 32-bit RGB.
   std::vector<std::uint32_t> canvas;
   bool inPlace = false;
+  // A window surface of other pixels (16-, 15-bit) is written through this.
+  present::PixelWriter surfacePixels;
   std::vector<Pad> pads;
   // The last frame shown, so an unchanged frame is not scaled and presented
   // again (the title and the conversations stand still most of the time).
@@ -74,6 +77,7 @@ struct Sdl {
   bool pumpNow = false;  // a wait saw input: the next poll asks SDL at once
   // The X connection of the window, for waiting on it; null elsewhere.
   Display* x11 = nullptr;
+  int fullScreenAsks = 0;  // asked again of a window manager that placed the window as an ordinary one
   SDL_AudioDeviceID audio = 0;
   AudioCallback audioCb = nullptr;
   void* audioUser = nullptr;
@@ -289,6 +293,20 @@ bool IsSoftwareGl(std::string name) {
   return false;
 }
 
+// Whether the window shows its pixels through a colour map (8-bit screens
+// but DirectColor's and TrueColor's): SDL's renderers draw black there, as
+// they set no palette. The display's format, which SDL gives, need not be
+// the window's visual's.
+bool ColourMapped(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  XWindowAttributes a{};
+  if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
+      XGetWindowAttributes(wm.info.x11.display, wm.info.x11.window, &a) && a.visual)
+    return a.visual->c_class != TrueColor && a.visual->c_class != DirectColor;
+  return SDL_ISPIXELFORMAT_INDEXED(SDL_GetWindowPixelFormat(window));
+}
+
 // Whether our scaler's pixels can be converted to this surface's.
 bool Writable(const SDL_PixelFormat* f) {
   return f && !SDL_ISPIXELFORMAT_INDEXED(f->format) && f->BytesPerPixel >= 2 && f->format != SDL_PIXELFORMAT_UNKNOWN;
@@ -349,6 +367,10 @@ bool Relayout() {
       w = surf->w;
       h = surf->h;
       s.inPlace = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u && f->Bmask == 0xFFu;
+      if (!s.inPlace && !s.surfacePixels.ForMasks(f->Rmask, f->Gmask, f->Bmask)) {
+        SDL_SetError("the window's pixel format %s has an empty channel", SDL_GetPixelFormatName(f->format));
+        return false;
+      }
       SDL_FillRect(surf, nullptr, SDL_MapRGB(f, 0, 0, 0));
       break;
     }
@@ -417,17 +439,16 @@ bool ShowRegions(const std::uint32_t* argb, int width, const scale::Region* regi
     for (int i = 0; i < count; ++i)
       if (written[i].w > 0 && written[i].h > 0)
         rects[n++] = SDL_Rect{s.place.x + written[i].x, s.place.y + written[i].y, written[i].w, written[i].h};
-  bool ok = true;
-  for (int i = 0; i < n && ok && surf && !s.inPlace; ++i)
-    ok = SDL_ConvertPixels(rects[i].w, rects[i].h, SDL_PIXELFORMAT_ARGB8888,
-                           s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x, s.winW * 4,
-                           surf->format->format,
-                           static_cast<std::uint8_t*>(surf->pixels) +
-                               static_cast<std::size_t>(rects[i].y) * surf->pitch +
-                               rects[i].x * surf->format->BytesPerPixel,
-                           surf->pitch) == 0;
+  // Fewer bits than ours are dithered as on the Xlib path, not truncated
+  // into bands.
+  for (int i = 0; i < n && surf && !s.inPlace; ++i)
+    s.surfacePixels.Write(s.canvas.data() + static_cast<std::size_t>(rects[i].y) * s.winW + rects[i].x, s.winW,
+                          rects[i].x, rects[i].y, rects[i].w, rects[i].h,
+                          static_cast<std::uint8_t*>(surf->pixels) + static_cast<std::size_t>(rects[i].y) * surf->pitch +
+                              rects[i].x * surf->format->BytesPerPixel,
+                          surf->pitch, surf->format->BytesPerPixel);
   if (lock) SDL_UnlockSurface(surf);
-  if (!ok || n == 0) return ok;
+  if (n == 0) return true;
   return PutCanvas(surf, rects, n);
 }
 
@@ -455,6 +476,61 @@ int Changed(const std::uint32_t* argb, int width, int height, scale::Region* reg
   for (const auto& r : found)
     if (r.x0 <= r.x1 && r.y0 <= r.y1) regions[n++] = r;
   return n;
+}
+
+// A window manager may place the window as an ordinary one although SDL
+// asked for full screen before mapping it (weston's for XWayland, one start
+// in three or so when the game is its first X program): where the window's
+// state lacks full screen as it moves or changes size, it is asked again,
+// as for a window shown. A few times only, so as not to fight one that
+// will not.
+void KeepFullScreen() {
+  auto& s = S();
+  if (!s.x11 || s.fullScreenAsks >= 3) return;
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(s.window, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+  const Atom state = XInternAtom(s.x11, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(s.x11, "_NET_WM_STATE_FULLSCREEN", False);
+  const Atom managed = XInternAtom(s.x11, "_NET_SUPPORTING_WM_CHECK", False);
+  // What a property holds, as atoms or windows; empty where it is not set.
+  auto read = [&](Window w, Atom name) {
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(s.x11, w, name, 0, 64, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && format == 32)
+      values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + n);
+    if (data) XFree(data);
+    return values;
+  };
+  // On a bare X server the window covers the screen by its own size.
+  if (read(DefaultRootWindow(s.x11), managed).empty()) return;
+  const auto now = read(wm.info.x11.window, state);
+  if (std::find(now.begin(), now.end(), full) != now.end()) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = wm.info.x11.window;
+  e.xclient.message_type = state;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;  // add
+  e.xclient.data.l[1] = static_cast<long>(full);
+  e.xclient.data.l[3] = 1;  // from an ordinary program
+  XSendEvent(s.x11, DefaultRootWindow(s.x11), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+  XFlush(s.x11);
+  ++s.fullScreenAsks;
+}
+
+// Why SDL has no window surface, in a player's words: its Wayland backend
+// has none at all and says nothing.
+std::string NoSurfaceReason() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "wayland") == 0) return "SDL draws on Wayland only through OpenGL";
+  const char* error = SDL_GetError();
+  return error && *error ? error : "SDL gives no reason";
 }
 
 }  // namespace
@@ -511,26 +587,44 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
   SDL_VERSION(&wm.version);
   if (SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11) s.x11 = wm.info.x11.display;
   SDL_ShowCursor(SDL_DISABLE);
-  if (accelerated) {
+  // A renderer on a colour-mapped window draws black (SDL sets no palette
+  // for it): such a window takes the Xlib path, which fills the screen's map.
+  const bool indexed = ColourMapped(s.window);
+  if (indexed) why += "; colour-mapped window";
+  if (accelerated && !indexed) {
     s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!s.renderer) why += std::string("; no accelerated renderer: ") + SDL_GetError();
   }
-  bool up = false;
-  if (!s.renderer) {
+  bool up = false, xlibTried = false;
+  auto tryXlib = [&] {
+    xlibTried = true;
+    std::string fault;
+    s.path = Path::Xlib;
+    // Read again: a renderer that was tried may have made the window anew.
+    up = SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
+         s.ximage.Open(reinterpret_cast<_XDisplay*>(s.x11), wm.info.x11.window, fault) && Relayout();
+    if (!up) {
+      why += "; Xlib: " + (fault.empty() ? std::string("the window's size cannot be read") : fault);
+      s.ximage.Close();
+    }
+  };
+  if (!s.renderer && !indexed) {
     // Without this SDL backs the window surface with an OpenGL renderer of
     // its own, the very cost this path is there to avoid.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.path = Path::Surface;
     up = Relayout();
-    if (!up) {
-      // Deep-colour and colour-mapped screens: SDL has no window surface
-      // for them, but a renderer may still draw there.
-      why += std::string("; no window surface: ") + SDL_GetError();
-      s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
-      if (!s.renderer) why += std::string("; no renderer: ") + SDL_GetError();
-    }
+    // Deep-colour screens: SDL has no window surface for them.
+    if (!up) why += "; no window surface: " + NoSurfaceReason();
   }
-  if (s.renderer) {
+  // There, where OpenGL is software, our scaler through Xlib costs a small
+  // part of what a renderer on it costs; a renderer only where Xlib fails.
+  if (!up && !s.renderer && s.x11 && (!accelerated || indexed)) tryXlib();
+  if (!up && !s.renderer && !indexed) {
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!s.renderer) why += std::string("; no renderer: ") + SDL_GetError();
+  }
+  if (!up && s.renderer) {
     s.path = present::GpuScaler::Supports(s.renderer) ? Path::Gpu : Path::Canvas;
     up = Relayout();
     if (!up) {
@@ -542,14 +636,14 @@ bool OpenWindow(const std::string& title, int width, int height, const IconImage
       s.renderer = nullptr;
     }
   }
-  if (!up && s.x11) {
-    std::string fault;
-    s.path = Path::Xlib;
-    // Read again: a renderer that was tried may have made the window anew.
-    up = SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
-         s.ximage.Open(reinterpret_cast<_XDisplay*>(s.x11), wm.info.x11.window, fault) && Relayout();
-    if (!up) why += "; Xlib: " + (fault.empty() ? std::string("the window's size cannot be read") : fault);
-  }
+  if (!up && s.x11 && !xlibTried) tryXlib();
+  // SDL picks DirectColor visuals first; its ramps there are uneven where a
+  // channel has fewer bits than another (16-bit screens).
+  if (up && s.path == Path::Surface && s.x11 && SDL_GetWindowWMInfo(s.window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
+      !present::EvenDirectColourRamps(reinterpret_cast<_XDisplay*>(s.x11), wm.info.x11.window))
+    why += "; the window's colour ramps cannot be set";
+  // The Xlib path hears of other clients' colour maps through SDL's events.
+  if (up && s.path == Path::Xlib) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   if (!up) {
     std::fprintf(stderr, "yurapone: cannot draw into the window (%s)\n", why.c_str());
     CloseWindow();
@@ -593,6 +687,7 @@ void CloseWindow() {
   s.renderer = nullptr;
   s.window = nullptr;
   s.x11 = nullptr;
+  s.fullScreenAsks = 0;
   s.winW = s.winH = 0;
   s.rendererPeak = 0;
   s.relayout = true;
@@ -712,23 +807,30 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
   SDL_Window* box = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 420, 160,
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
   if (!box) return false;
-  SDL_Renderer* r = SDL_CreateRenderer(box, -1, SDL_RENDERER_SOFTWARE);
-  // Deep-colour screens have no window surface to draw on in software.
-  if (!r) r = SDL_CreateRenderer(box, -1, 0);
-  // Where nothing of SDL's draws (8-bit screens) the box is drawn in memory
-  // and put with Xlib, as the game's frames are.
+  // A renderer on a colour-mapped window draws black.
+  const bool mapped = ColourMapped(box);
+  SDL_Renderer* r = mapped ? nullptr : SDL_CreateRenderer(box, -1, SDL_RENDERER_SOFTWARE);
+  // Where SDL has no window surface (8-bit and deep-colour screens) the box
+  // is drawn in memory and put with Xlib, as the game's frames are there;
+  // another renderer only where that cannot be done.
   SDL_Surface* canvas = nullptr;
   present::XImagePresenter xlib;
-  if (!r && S().x11) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!r && SDL_GetWindowWMInfo(box, &wm) && wm.subsystem == SDL_SYSWM_X11) {
     std::vector<std::uint8_t> cov;
     int mw = 0, mh = 0;
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
     std::string why;
-    if (text::RenderCoverage(text, 18, 520, cov, mw, mh) && SDL_GetWindowWMInfo(box, &wm) &&
-        wm.subsystem == SDL_SYSWM_X11 && xlib.Open(reinterpret_cast<_XDisplay*>(S().x11), wm.info.x11.window, why))
+    if (text::RenderCoverage(text, 18, 520, cov, mw, mh) &&
+        xlib.Open(reinterpret_cast<_XDisplay*>(wm.info.x11.display), wm.info.x11.window, why))
       canvas = SDL_CreateRGBSurfaceWithFormat(0, std::max(320, mw + 64), mh + 120, 32, SDL_PIXELFORMAT_ARGB8888);
     r = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
+  }
+  if (!r && !mapped) {
+    xlib.Close();
+    if (canvas) SDL_FreeSurface(canvas);
+    canvas = nullptr;
+    r = SDL_CreateRenderer(box, -1, 0);
   }
   int tw = 0, th = 0, bw = 0, bh = 0;
   SDL_Texture* message = r ? TextTexture(r, text, 18, 520, 0x202028, tw, th) : nullptr;
@@ -738,6 +840,7 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
     if (ok) SDL_DestroyTexture(ok);
     if (r) SDL_DestroyRenderer(r);
     if (canvas) SDL_FreeSurface(canvas);
+    xlib.Close();  // while its window is still there
     SDL_DestroyWindow(box);
     return false;
   }
@@ -746,6 +849,7 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
   SDL_SetWindowPosition(box, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(box);
   SDL_RaiseWindow(box);
+  xlib.ShowColours();
   const SDL_Rect button{W / 2 - 50, H - 64, 100, 40};
   const Uint32 id = SDL_GetWindowID(box);
   for (bool done = false; !done;) {
@@ -768,6 +872,9 @@ bool OwnMessageBox(const std::string& text, const std::string& caption) {
     if (!SDL_WaitEventTimeout(&e, 200)) continue;
     switch (e.type) {
       case SDL_QUIT: done = true; break;
+      case SDL_SYSWMEVENT:
+        if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) xlib.Notice(&e.syswm.msg->msg.x11.event);
+        break;
       case SDL_KEYDOWN:
         if (e.key.windowID == id && !e.key.repeat &&
             (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER || e.key.keysym.sym == SDLK_SPACE ||
@@ -879,6 +986,10 @@ bool PollEvent(Event& out) {
     switch (e.type) {
       case SDL_QUIT: out.type = EventType::Quit; return true;
       case SDL_RENDER_TARGETS_RESET: s.dirty = true; break;
+      case SDL_SYSWMEVENT:
+        if (s.path == Path::Xlib && e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11)
+          s.ximage.Notice(&e.syswm.msg->msg.x11.event);
+        break;
       case SDL_RENDER_DEVICE_RESET:
         // Every texture is gone: they are made again for the next frame.
         s.gpu.Release();
@@ -894,9 +1005,13 @@ bool PollEvent(Event& out) {
         out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
         return true;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          KeepFullScreen();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
-            e.window.event == SDL_WINDOWEVENT_SHOWN)
+            e.window.event == SDL_WINDOWEVENT_SHOWN) {
           s.dirty = true;
+          if (s.path == Path::Xlib && e.window.event != SDL_WINDOWEVENT_EXPOSED) s.ximage.ShowColours();
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) s.relayout = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           out.type = EventType::FocusLost;

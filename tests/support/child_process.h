@@ -38,15 +38,17 @@ struct Streams {
 // streams are set up); when it fails, the child ends with 126.
 class Child {
  public:
+  // `deathSignal` reaches the child when the test process dies: SIGKILL,
+  // or SIGTERM for one that has to clean up after itself.
   Child(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
-        Streams streams = {}, bool (*prepare)() = nullptr) {
+        Streams streams = {}, bool (*prepare)() = nullptr, int deathSignal = SIGKILL) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> args = argv;
     pid_ = fork();
     if (pid_ == 0) {
       // A test process that dies takes its X server and its game along.
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      prctl(PR_SET_PDEATHSIG, deathSignal);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
       const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
       dup2(null, STDIN_FILENO);

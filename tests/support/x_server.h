@@ -34,19 +34,22 @@ struct Server {
   std::string Name() const { return DisplayName(display); }
 };
 
-// Where Xvfb is installed; empty when it is not.
-inline std::string Program() {
+// Where `program` is installed (in PATH); empty when it is not.
+inline std::string Installed(const std::string& program) {
   const char* path = std::getenv("PATH");
   const std::string dirs = path ? path : "/usr/bin:/bin";
   for (std::size_t start = 0; start <= dirs.size();) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
+    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
   return {};
 }
+
+// Where Xvfb is installed; empty when it is not.
+inline std::string Program() { return Installed("Xvfb"); }
 
 inline std::string LockFile(int display) {
   std::string lock = "/tmp/.X";

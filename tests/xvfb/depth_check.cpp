@@ -1,6 +1,7 @@
 // The real game on X screens SDL has no window surface for: deep colour
-// (depth 30, as 10-bit monitors are set up), where it takes a renderer, and
-// 8 bits, where it writes the window's own pixels through Xlib. On each, with
+// (depth 30, as 10-bit monitors are set up) and 8 bits, where without a
+// hardware OpenGL (as on Xvfb) it writes the window's own pixels through
+// Xlib. On each, with
 // no window manager, the logos, a conversation and a stage show and play:
 // the window's pixels are read back and decoded through its visual, keys go
 // in through XTest, and Escape ends it. Each test starts its own Xvfb
@@ -19,15 +20,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/headless.h"
 #include "support/child_process.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 #include "support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -54,14 +58,15 @@ std::string Text(const char* before, int n, const char* after = "") {
 }
 
 // The real game on `display`, in the generated data.
-std::unique_ptr<Child> StartGame(const std::string& display) {
-  std::vector<std::string> env = {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
-                                  "SDL_AUDIODRIVER=dummy"};
+std::unique_ptr<Child> StartGame(const std::string& display, const std::string& dir = harness::DataDir(),
+                                 std::vector<std::string> env = {}) {
+  for (const char* e : {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}) env.push_back(e);
+  env.push_back("DISPLAY=" + display);
   // In the sanitizer build: what the libraries under SDL keep (a GL driver
   // unloaded before exit) is not ours to report.
   const char* asan = std::getenv("ASAN_OPTIONS");
   env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-  return std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, harness::DataDir(), env);
+  return std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, dir, env);
 }
 
 // A picture read back from the screen, 0xRRGGBB per pixel.
@@ -74,6 +79,17 @@ struct Picture {
 int Red(std::uint32_t c) { return static_cast<int>(c >> 16 & 255); }
 int Green(std::uint32_t c) { return static_cast<int>(c >> 8 & 255); }
 int Blue(std::uint32_t c) { return static_cast<int>(c & 255); }
+
+// Saves `p` as `name`.png in the test output folder, for a person to look at.
+void SavePicture(const Picture& p, const std::string& name) {
+  plat::headless::Frame f;
+  f.width = p.width;
+  f.height = p.height;
+  for (std::uint32_t c : p.rgb) f.argb.push_back(0xFF000000u | c);
+  std::string path = YURA_TEST_OUTPUT_DIR;
+  mkdir(path.c_str(), 0755);
+  plat::headless::SavePng(f, path + "/" + name + ".png");
+}
 
 // What the checks look at in a picture.
 struct Look {
@@ -140,13 +156,14 @@ class Screen {
     return XTestQueryExtension(x_, &event, &error, &major, &minor);
   }
 
-  // The shown top-level window of process `pid` (0 when there is none).
-  Window WindowOf(pid_t pid) {
+  // The shown top-level windows of process `pid`.
+  std::vector<Window> WindowsOf(pid_t pid) {
+    std::vector<Window> found;
     const Atom pidAtom = XInternAtom(x_, "_NET_WM_PID", False);
-    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
-    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n)) return found;
+    for (unsigned i = 0; i < n; ++i) {
       Atom type = 0;
       int format = 0;
       unsigned long items = 0, after = 0;
@@ -156,17 +173,29 @@ class Screen {
                              &data) == Success &&
           data && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid) &&
           XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable)
-        found = children[i];
+        found.push_back(children[i]);
       if (data) XFree(data);
     }
     if (children) XFree(children);
     return found;
   }
+  // The largest of them, the game's own (0 when there is none).
+  Window WindowOf(pid_t pid) {
+    Window best = 0;
+    long area = -1;
+    for (Window w : WindowsOf(pid)) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x_, w, &a) && long{a.width} * a.height > area) {
+        area = long{a.width} * a.height;
+        best = w;
+      }
+    }
+    return best;
+  }
 
   // The window's pixels as the screen shows them: pixel values decoded
-  // through its visual (the channel masks, for DirectColor through the
-  // colour map's ramps, for mapped visuals through the map itself).
-  // `visual` names it; empty when the window cannot be read.
+  // through the colour map the screen has installed, whichever client's it
+  // is. `visual` names the window's visual; empty when it cannot be read.
   Picture Read(Window w, std::string* visual = nullptr) {
     Picture p;
     XWindowAttributes a;
@@ -174,71 +203,44 @@ class Screen {
     XImage* img = XGetImage(x_, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
                             ZPixmap);
     if (!img) return p;
-    const Visual* v = a.visual;
-    std::vector<std::uint32_t> mapped;  // pixel value to colour, for mapped visuals
-    const unsigned long masks[3] = {v->red_mask, v->green_mask, v->blue_mask};
-    int shift[3] = {0, 0, 0};
-    std::vector<std::uint8_t> ramp[3];  // channel index to level, for TrueColor and DirectColor
-    if (v->c_class == TrueColor || v->c_class == DirectColor) {
-      for (int c = 0; c < 3; ++c) {
-        if (!masks[c]) continue;
-        while (!(masks[c] >> shift[c] & 1)) ++shift[c];
-        const unsigned long top = masks[c] >> shift[c];
-        ramp[c].resize(top + 1);
-        for (unsigned long i = 0; i <= top; ++i) ramp[c][i] = static_cast<std::uint8_t>(i * 255 / top);
-        if (v->c_class != DirectColor) continue;
-        std::vector<XColor> cells(top + 1);
-        for (unsigned long i = 0; i <= top; ++i) cells[i].pixel = i << shift[c];
-        XQueryColors(x_, a.colormap, cells.data(), static_cast<int>(cells.size()));
-        for (unsigned long i = 0; i <= top; ++i) {
-          const unsigned short level = c == 0 ? cells[i].red : c == 1 ? cells[i].green : cells[i].blue;
-          ramp[c][i] = static_cast<std::uint8_t>(level >> 8);
-        }
+    int maps = 0;
+    Colormap* installed = XListInstalledColormaps(x_, w, &maps);
+    const Colormap map = maps > 0 ? installed[0] : a.colormap;
+    if (installed) XFree(installed);
+    if (map != map_) colours_.clear();
+    map_ = map;
+    std::vector<XColor> ask;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        const unsigned long px = XGetPixel(img, x, y);
+        if (colours_.emplace(px, 0).second) ask.push_back(XColor{px, 0, 0, 0, 0, 0});
       }
-    } else {
-      std::vector<XColor> cells(static_cast<std::size_t>(std::max(1, v->map_entries)));
-      for (std::size_t i = 0; i < cells.size(); ++i) cells[i].pixel = i;
-      XQueryColors(x_, a.colormap, cells.data(), static_cast<int>(cells.size()));
-      for (const auto& c : cells)
-        mapped.push_back(std::uint32_t(c.red >> 8) << 16 | std::uint32_t(c.green >> 8) << 8 | (c.blue >> 8));
-    }
+    // In parts, each within a request's largest size.
+    for (std::size_t at = 0; at < ask.size(); at += 8192)
+      XQueryColors(x_, map, ask.data() + at, static_cast<int>(std::min<std::size_t>(8192, ask.size() - at)));
+    for (const auto& c : ask)
+      colours_[c.pixel] = std::uint32_t(c.red >> 8) << 16 | std::uint32_t(c.green >> 8) << 8 | (c.blue >> 8);
     p.width = a.width;
     p.height = a.height;
     p.rgb.resize(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
     for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x) {
-        const unsigned long px = XGetPixel(img, x, y);
-        std::uint32_t rgb = 0;
-        if (!mapped.empty()) {
-          rgb = px < mapped.size() ? mapped[px] : 0;
-        } else {
-          for (int c = 0; c < 3; ++c)
-            if (!ramp[c].empty()) rgb |= std::uint32_t(ramp[c][(px & masks[c]) >> shift[c]]) << (16 - 8 * c);
-        }
-        p.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(x)] = rgb;
-      }
+      for (int x = 0; x < a.width; ++x)
+        p.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(x)] =
+            colours_[XGetPixel(img, x, y)];
     XDestroyImage(img);
     if (visual) {
       static const char* const kClasses[] = {"StaticGray",  "GrayScale", "StaticColor",
                                              "PseudoColor", "TrueColor", "DirectColor"};
-      *visual = std::string(v->c_class >= 0 && v->c_class < 6 ? kClasses[v->c_class] : "?") + " depth " +
-                std::to_string(a.depth);
+      const int c = a.visual->c_class;
+      *visual = std::string(c >= 0 && c < 6 ? kClasses[c] : "?") + " depth " + std::to_string(a.depth);
     }
     return p;
   }
 
-  // Whether the screen shows the window through its own colour map (always
-  // so for TrueColor, whose pixels need none).
-  bool MapInstalled(Window w) {
-    XWindowAttributes a;
-    if (!w || !XGetWindowAttributes(x_, w, &a)) return false;
-    if (a.visual->c_class == TrueColor || a.visual->c_class == StaticGray || a.visual->c_class == StaticColor)
-      return true;
-    int n = 0;
-    Colormap* installed = XListInstalledColormaps(x_, w, &n);
-    const bool shown = installed && std::find(installed, installed + n, a.colormap) != installed + n;
-    if (installed) XFree(installed);
-    return shown;
+  // The visual of class `c` at `depth`; 0 where the screen has none.
+  VisualID VisualOf(int depth, int c) {
+    XVisualInfo v{};
+    return XMatchVisualInfo(x_, DefaultScreen(x_), depth, c, &v) ? v.visualid : 0;
   }
 
   void Hold(KeySym key, bool down) {
@@ -255,6 +257,8 @@ class Screen {
 
  private:
   Display* x_;
+  Colormap map_ = 0;
+  std::unordered_map<unsigned long, std::uint32_t> colours_;
 };
 
 bool Whitish(const Look& l) { return l.white >= 0.5; }
@@ -288,14 +292,7 @@ class ScreenDepth : public testing::TestWithParam<DepthCase> {
   // so that a person can look at it.
   Picture Grab() { return screen_->Read(screen_->WindowOf(game_->Pid())); }
   void Save(const Picture& p, const std::string& name) {
-    plat::headless::Frame f;
-    f.width = p.width;
-    f.height = p.height;
-    for (std::uint32_t c : p.rgb) f.argb.push_back(0xFF000000u | c);
-    std::string path = YURA_TEST_OUTPUT_DIR;
-    mkdir(path.c_str(), 0755);
-    path += Text("/depth", GetParam().depth, "_") + name + ".png";
-    plat::headless::SavePng(f, path);
+    SavePicture(p, Text("depth", GetParam().depth, "_") + name);
   }
 
   // Reads the window every 100 ms or so until `done` takes a picture, for up
@@ -360,8 +357,6 @@ TEST_P(ScreenDepth, LogosConversationAndStageShowAndPlay) {
   ASSERT_FALSE(logo.Empty()) << "no logo: " << last_ << what << game_->Stderr();
   std::string visual;
   screen_->Read(screen_->WindowOf(game_->Pid()), &visual);
-  EXPECT_TRUE(screen_->MapInstalled(screen_->WindowOf(game_->Pid())))
-      << "the screen shows the window (" << visual << ") through another colour map";
   Save(logo, "logo");
 
   Picture title = SkipToTitle();
@@ -432,10 +427,79 @@ TEST_P(ScreenDepth, LogosConversationAndStageShowAndPlay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenDepth,
-                         testing::Values(DepthCase{30, " renderer with vertical sync"},
+                         testing::Values(DepthCase{30, "present: software scaler through Xlib, DirectColor 30-bit ("},
                                          DepthCase{8, "present: software scaler through Xlib"}),
                          [](const testing::TestParamInfo<DepthCase>& info) {
                            return Text("Depth", info.param.depth);
                          });
+
+// On an 8-bit screen of every visual class (the screen's default, and the
+// window's, as on 8-bit hardware), the game's error box shows: drawn in
+// memory and put through Xlib, it is light with dark text, read through
+// the colour map the screen has installed.
+struct BoxCase {
+  const char* name;
+  int visualClass;
+};
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class EightBitBox : public testing::TestWithParam<BoxCase> {
+ protected:
+  void TearDown() override {
+    game_.reset();
+    screen_.reset();
+    xserver::Stop(server_);
+  }
+  xserver::Server server_;
+  std::unique_ptr<Screen> screen_;
+  std::unique_ptr<Child> game_;
+};
+
+TEST_P(EightBitBox, TheErrorBoxShows) {
+  namespace fs = std::filesystem;
+  if (xserver::Program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  const BoxCase& c = GetParam();
+  server_ = xserver::Start(100, 140, {"-screen", "0", "1024x768x8", "-cc", std::to_string(c.visualClass)});
+  ASSERT_GE(server_.display, 0) << "no display free in :100 to :140";
+  screen_ = std::make_unique<Screen>(server_.Name());
+  ASSERT_TRUE(screen_->Open());
+  const VisualID visual = screen_->VisualOf(8, c.visualClass);
+  ASSERT_NE(visual, 0u);
+  // The first logo's picture is missing: a box says so.
+  const std::string dir = scratch::Path(c.name);
+  fs::copy(harness::DataDir(), dir, fs::copy_options::recursive);
+  ASSERT_TRUE(fs::remove(dir + "/img/back/pim.png"));
+  game_ = StartGame(server_.Name(), dir, {"SDL_VIDEO_X11_WINDOW_VISUALID=" + std::to_string(visual)});
+  ASSERT_TRUE(game_->Started());
+  ASSERT_TRUE(game_->WaitForStderr("ERROR: ", 30000)) << game_->Stderr();
+  // Dithered, its pixels are of the screen's few levels: what counts is
+  // their mean, light, and the text's dark pixels.
+  Picture box;
+  double mean = 0, dark = 0;
+  for (const std::int64_t end = NowMs() + 10000; NowMs() < end && !game_->Ended(); SleepFor(100)) {
+    const Window game = screen_->WindowOf(game_->Pid());
+    for (Window w : screen_->WindowsOf(game_->Pid()))
+      if (w != game) box = screen_->Read(w);
+    double sum = 0, n = 0;
+    for (std::uint32_t px : box.rgb) {
+      const double level = (Red(px) + Green(px) + Blue(px)) / 3.0;
+      sum += level;
+      n += level <= 60;
+    }
+    mean = box.Empty() ? 0 : sum / static_cast<double>(box.rgb.size());
+    dark = box.Empty() ? 0 : n / static_cast<double>(box.rgb.size());
+    if (mean >= 200 && dark > 0.002) break;
+  }
+  ASSERT_FALSE(box.Empty()) << "no box" << game_->Stderr();
+  SavePicture(box, std::string("box_") + c.name);
+  EXPECT_GE(mean, 200) << "a dark box";
+  EXPECT_GT(dark, 0.002) << "no text";
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, EightBitBox,
+                         testing::Values(BoxCase{"PseudoColor", PseudoColor}, BoxCase{"StaticColor", StaticColor},
+                                         BoxCase{"TrueColor", TrueColor}, BoxCase{"DirectColor", DirectColor},
+                                         BoxCase{"StaticGray", StaticGray}, BoxCase{"GrayScale", GrayScale}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

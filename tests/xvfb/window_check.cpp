@@ -2,7 +2,7 @@
 // a bare X server or a kiosk): the window fills the screen, the picture is
 // scaled into the window's real size with its aspect kept and follows the
 // window when its size changes, on every present path and on screens of 30,
-// 16 and 8 bits. Each test starts its own Xvfb (displays :31 to :50 unless
+// 16, 15 and 8 bits (each class of 8-bit visual). Each test starts its own Xvfb (displays :31 to :50 unless
 // YURA_XVFB_DISPLAYS says "first-last") and is skipped where Xvfb is not
 // installed.
 #include <SDL.h>
@@ -13,16 +13,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/scale.h"
 #include "platform/window_readback.h"
+#include "platform/x11_image.h"
 #include "support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -40,6 +43,10 @@ extern "C" int __lsan_is_turned_off() {
 }
 
 namespace {
+
+namespace look {
+std::string Hex(std::uint32_t c);
+}
 
 using plat::scale::Rect;
 constexpr int kW = 640, kH = 480, kBlock = 40;
@@ -66,7 +73,7 @@ class BareX : public ::testing::Test {
  protected:
   // Starts Xvfb at w x h on the first free display of the range; it ends by
   // itself when the last client (this process) lets go.
-  void StartX(int w, int h, int depth = 24) {
+  void StartX(int w, int h, int depth = 24, const std::vector<std::string>& more = {}) {
     if (xserver::Program().empty()) GTEST_SKIP() << "Xvfb is not installed";
     // SDL keeps its first display for the life of the process.
     static bool ran = false;
@@ -76,7 +83,9 @@ class BareX : public ::testing::Test {
     if (const char* range = std::getenv("YURA_XVFB_DISPLAYS")) std::sscanf(range, "%d-%d", &first, &last);
     char screen[32];
     std::snprintf(screen, sizeof screen, "%dx%dx%d", w, h, depth);
-    xvfb_ = xserver::Start(first, last, {"-screen", "0", screen, "-terminate"});
+    std::vector<std::string> args = {"-screen", "0", screen, "-terminate"};
+    args.insert(args.end(), more.begin(), more.end());
+    xvfb_ = xserver::Start(first, last, args);
     ASSERT_GE(xvfb_.display, 0) << "no display free in " << first << "-" << last;
     x_ = XOpenDisplay(xvfb_.Name().c_str());
     if (!x_) xserver::Stop(xvfb_);  // without a client it would never end
@@ -91,46 +100,44 @@ class BareX : public ::testing::Test {
     // The X server goes when SDL, its last client, lets go as the process ends.
   }
 
-  // Reads the screen's pixel values as colours, through the game window's
-  // visual: its masks, or its colour map where the screen maps colours.
-  void LearnVisual() {
-    XWindowAttributes a{};
-    const Window w = GameWindow();
-    if (!w || !XGetWindowAttributes(x_, w, &a) || !a.visual) return;
-    const int c = a.visual->c_class;
-    mapped_ = c != TrueColor && c != DirectColor;
-    masks_[0] = a.visual->red_mask;
-    masks_[1] = a.visual->green_mask;
-    masks_[2] = a.visual->blue_mask;
-    if (!mapped_) return;
-    std::vector<XColor> all(static_cast<std::size_t>(a.visual->map_entries));
-    for (std::size_t i = 0; i < all.size(); ++i) all[i].pixel = i;
-    XQueryColors(x_, a.colormap, all.data(), static_cast<int>(all.size()));
-    colours_.clear();
-    for (const auto& x : all)
-      colours_.push_back(0xFF000000u | std::uint32_t(x.red >> 8) << 16 | std::uint32_t(x.green >> 8) << 8 | (x.blue >> 8));
+  // The screen's pixel values as colours, as the screen shows them: through
+  // the colour map installed (the one the screen has), whichever window's
+  // it is. Learn asks the server for the values of `img` not known yet.
+  Colormap Installed() {
+    int n = 0;
+    Colormap* maps = XListInstalledColormaps(x_, DefaultRootWindow(x_), &n);
+    const Colormap m = n > 0 ? maps[0] : 0;
+    if (maps) XFree(maps);
+    return m;
   }
-
-  std::uint32_t Pixel(XImage* img, int x, int y) {
-    const unsigned long p = XGetPixel(img, x, y);
-    if (mapped_) return p < colours_.size() ? colours_[p] : 0;
-    std::uint32_t out = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
-      unsigned long m = masks_[c], v = p & m;
-      if (!m) continue;
-      while (!(m & 1)) {
-        m >>= 1;
-        v >>= 1;
+  void Learn(XImage* img) {
+    const Colormap map = Installed();
+    if (map != map_) colours_.clear();
+    map_ = map;
+    std::vector<XColor> ask;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) {
+        const unsigned long p = XGetPixel(img, x, y);
+        if (colours_.emplace(p, 0).second) ask.push_back(XColor{p, 0, 0, 0, 0, 0});
       }
-      out |= std::uint32_t((v * 255 + m / 2) / m) << (16 - 8 * c);
-    }
-    return out;
+    if (!ask.empty()) XQueryColors(x_, map, ask.data(), static_cast<int>(ask.size()));
+    auto level = [](unsigned short v) { return std::uint32_t((v * 255u + 32767u) / 65535u); };
+    for (const auto& c : ask) colours_[c.pixel] = 0xFF000000u | level(c.red) << 16 | level(c.green) << 8 | level(c.blue);
+  }
+  std::uint32_t Pixel(XImage* img, int x, int y) { return colours_[XGetPixel(img, x, y)]; }
+
+  // The colour a block should show: on a grey screen its luminance.
+  std::uint32_t Want(std::uint32_t c) const {
+    if (!grey_) return c;
+    const std::uint32_t l = ((c >> 16 & 255) * 30 + (c >> 8 & 255) * 59 + (c & 255) * 11 + 50) / 100;
+    return 0xFF000000u | l << 16 | l << 8 | l;
   }
 
   // Whether the pixels around (x, y) show `want`: within the screen's
   // precision (exactly on a 24-bit one), and on a screen of few colours
   // (dithered) on average over the pattern's 4 x 4 pixels.
-  bool Shows(XImage* img, int x, int y, std::uint32_t want) {
+  bool Shows(XImage* img, int x, int y, std::uint32_t colour) {
+    const std::uint32_t want = Want(colour);
     const int n = dithered_ ? 4 : 1;
     int sum[3] = {0, 0, 0};
     for (int dy = 0; dy < n; ++dy)
@@ -138,9 +145,14 @@ class BareX : public ::testing::Test {
         const std::uint32_t p = Pixel(img, x + dx, y + dy);
         for (int c = 0; c < 3; ++c) sum[c] += int(p >> (16 - 8 * c) & 255);
       }
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(sum[c] / (n * n) - int(want >> (16 - 8 * c) & 255)) > tolerance_) return false;
-    return true;
+    seen_ = 0;
+    bool ok = true;
+    for (int c = 0; c < 3; ++c) {
+      const int mean = (sum[c] + n * n / 2) / (n * n);
+      seen_ = seen_ << 8 | std::uint32_t(mean);
+      ok = ok && std::abs(mean - int(want >> (16 - 8 * c) & 255)) <= tolerance_;
+    }
+    return ok;
   }
 
   // Presents the test frame until the screen shows it in `place` (bars black
@@ -156,6 +168,7 @@ class BareX : public ::testing::Test {
       XSync(x_, False);
       XImage* img = XGetImage(x_, DefaultRootWindow(x_), window.x, window.y, window.w, window.h, AllPlanes, ZPixmap);
       ASSERT_NE(img, nullptr);
+      Learn(img);
       why = Compare(img, place);
       XDestroyImage(img);
       if (why.empty()) return;
@@ -172,7 +185,7 @@ class BareX : public ::testing::Test {
         const int y = place.y + (by * kBlock + kBlock / 2) * place.h / kH;
         if (!Shows(img, x, y, BlockColour(bx, by)))
           return "block " + std::to_string(bx) + "," + std::to_string(by) + " is not at " + std::to_string(x) + "," +
-                 std::to_string(y);
+                 std::to_string(y) + ": " + look::Hex(seen_) + " for " + look::Hex(Want(BlockColour(bx, by)));
       }
     // The picture reaches its edges: corner pixels are the corner blocks'.
     const int in = dithered_ ? 3 : 0;
@@ -220,10 +233,11 @@ class BareX : public ::testing::Test {
 
   Display* x_ = nullptr;
   xserver::Server xvfb_;
-  bool mapped_ = false, dithered_ = false;
+  bool dithered_ = false, grey_ = false;
+  std::uint32_t seen_ = 0;  // what the last look at a block saw
   int tolerance_ = 0;
-  unsigned long masks_[3] = {0xFF0000, 0xFF00, 0xFF};
-  std::vector<std::uint32_t> colours_;
+  Colormap map_ = 0;
+  std::unordered_map<unsigned long, std::uint32_t> colours_;
 };
 
 struct Case {
@@ -278,15 +292,22 @@ TEST_F(BareX, TheAcceleratedPathUploadsOnlyTheRowsThatChanged) {
   ExpectPicture(Rect{0, 0, 1440, 1080}, plat::scale::Fit(kW, kH, 1440, 1080));
 }
 
-// Deep-colour and 8-bit screens, where SDL has no window surface: the game
-// takes a renderer (OpenGL here) or, where none draws, puts the picture with
-// Xlib in the screen's own pixels, dithered to an 8-bit screen's colours.
+// Screens SDL has no window surface for or cannot draw on, and screens of
+// fewer bits than ours. Deep colour, where OpenGL is software (as on Xvfb),
+// and every class of 8-bit visual take Xlib, the screen's own pixels, and
+// where asked for, OpenGL; 16- and 15-bit screens the window's surface.
+// Fewer levels than 256 are dithered. What the window shows is read through
+// the colour map the screen has installed, which on an 8-bit screen is the
+// game's own (no window manager installs it), also after another client
+// installed its map.
 struct DepthCase {
   const char* name;
   int depth;
+  int visualClass;  // the window's visual (the screen's default too); -1: SDL's choice
+  const char* renderDriver;
   const char* path;
-  bool dithered;
-  int tolerance;  // per channel, of the screen's precision
+  bool dithered, grey;
+  int tolerance;  // per channel, of 255
 };
 
 void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
@@ -295,23 +316,74 @@ class ScreenDepth : public BareX, public ::testing::WithParamInterface<DepthCase
 
 TEST_P(ScreenDepth, ThePictureShowsAndFollowsTheWindow) {
   const auto& c = GetParam();
-  StartX(1024, 768, c.depth);
+  StartX(1024, 768, c.depth, c.visualClass >= 0 ? std::vector<std::string>{"-cc", std::to_string(c.visualClass)}
+                                                : std::vector<std::string>{});
   if (HasFatalFailure() || IsSkipped()) return;
-  unsetenv("SDL_RENDER_DRIVER");
+  if (c.visualClass >= 0) {
+    XVisualInfo v{};
+    ASSERT_TRUE(XMatchVisualInfo(x_, DefaultScreen(x_), c.depth, c.visualClass, &v));
+    setenv("SDL_VIDEO_X11_WINDOW_VISUALID", std::to_string(v.visualid).c_str(), 1);
+  }
+  if (c.renderDriver)
+    setenv("SDL_RENDER_DRIVER", c.renderDriver, 1);
+  else
+    unsetenv("SDL_RENDER_DRIVER");
   g_openGl = std::string(c.path) == "gpu";
   ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
   EXPECT_EQ(plat::backend::PresentPath(), c.path);
-  LearnVisual();
   dithered_ = c.dithered;
+  grey_ = c.grey;
   tolerance_ = c.tolerance;
   ExpectFillAndFollow(1024, 768);
+  if (HasFatalFailure()) return;
+  if (c.depth == 30 && std::string(c.path) == "xlib") {
+    // Each channel's 10 bits are v * 1023 / 255 rounded, exactly: the middle
+    // of every block, in the window's own pixel values.
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(x_, GameWindow(), &a));
+    const Rect place = plat::scale::Fit(kW, kH, 800, 300);
+    XImage* img = XGetImage(x_, GameWindow(), 0, 0, 800, 300, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    const unsigned long masks[3] = {a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask};
+    for (int by = 0; by < kH / kBlock; ++by)
+      for (int bx = 0; bx < kW / kBlock; ++bx) {
+        const unsigned long p = XGetPixel(img, place.x + (bx * kBlock + kBlock / 2) * place.w / kW,
+                                          place.y + (by * kBlock + kBlock / 2) * place.h / kH);
+        for (int k = 0; k < 3; ++k) {
+          int shift = 0;
+          while (!(masks[k] >> shift & 1)) ++shift;
+          const unsigned v = BlockColour(bx, by) >> (16 - 8 * k) & 255;
+          EXPECT_EQ((p & masks[k]) >> shift, (v * 1023 + 127) / 255) << "block " << bx << "," << by << " channel " << k;
+        }
+      }
+    XDestroyImage(img);
+  }
+  if (c.depth != 8) return;
+  // Another client installs a map of its own, all black: the game's comes back.
+  XVisualInfo pseudo{};
+  ASSERT_TRUE(XMatchVisualInfo(x_, DefaultScreen(x_), 8, PseudoColor, &pseudo));
+  const Colormap other = XCreateColormap(x_, DefaultRootWindow(x_), pseudo.visual, AllocAll);
+  XInstallColormap(x_, other);
+  XSync(x_, False);
+  ASSERT_EQ(Installed(), other);
+  ExpectPicture(Rect{0, 0, 800, 300}, plat::scale::Fit(kW, kH, 800, 300));
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, ScreenDepth,
-                         ::testing::Values(DepthCase{"deep_colour_30", 30, "gpu", false, 0},
-                                           DepthCase{"colour_mapped_8", 8, "xlib", true, 14},
-                                           DepthCase{"high_colour_16", 16, "surface", false, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Depths, ScreenDepth,
+    ::testing::Values(DepthCase{"deep_colour_30", 30, -1, nullptr, "xlib", false, false, 0},
+                      DepthCase{"deep_colour_30_opengl", 30, -1, "opengl", "gpu", false, false, 0},
+                      DepthCase{"direct_colour_8", 8, -1, nullptr, "xlib", true, false, 14},
+                      DepthCase{"pseudo_colour_8", 8, PseudoColor, nullptr, "xlib", true, false, 14},
+                      DepthCase{"pseudo_colour_8_opengl", 8, PseudoColor, "opengl", "xlib", true, false, 14},
+                      DepthCase{"pseudo_colour_8_software", 8, PseudoColor, "software", "xlib", true, false, 14},
+                      DepthCase{"static_colour_8", 8, StaticColor, nullptr, "xlib", true, false, 14},
+                      DepthCase{"true_colour_8", 8, TrueColor, nullptr, "xlib", true, false, 14},
+                      DepthCase{"static_grey_8", 8, StaticGray, nullptr, "xlib", true, true, 14},
+                      DepthCase{"grey_scale_8", 8, GrayScale, nullptr, "xlib", true, true, 14},
+                      DepthCase{"high_colour_16", 16, -1, nullptr, "surface", true, false, 3},
+                      DepthCase{"high_colour_15", 15, -1, nullptr, "surface", true, false, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The picture as the present paths draw it, read back from the window (the
 // renderer's own read-back on the accelerated path), against our sharp
@@ -489,6 +561,90 @@ TEST_P(ReadBack, LooksLikeOurScalerAtEverySize) {
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, ReadBack, ::testing::Values("opengl", "software"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A 16- or 15-bit screen shows gradients (the title's sky, a stage's field)
+// without bands and as light as a 24-bit one: seen through a 4 x 4 blur, the
+// eye's view of a dither, the window is within 1.5 of 255 of our scaler's
+// picture (RMSE); truncated to 5 bits it is off by about 4.
+class FewBits : public BareX, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FewBits, GradientsShowAsOnATrueColourScreen) {
+  const int w = 1024, h = 768;
+  StartX(w, h, GetParam());
+  if (HasFatalFailure() || IsSkipped()) return;
+  unsetenv("SDL_RENDER_DRIVER");
+  ASSERT_TRUE(plat::backend::OpenWindow("window check", kW, kH, nullptr));
+  ASSERT_EQ(plat::backend::PresentPath(), "surface");
+  std::vector<std::uint32_t> frame(kW * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      frame[y * kW + x] = 0xFF000000u | std::uint32_t(60 + y * 150 / kH) << 16 | std::uint32_t(120 + x * 90 / kW) << 8 |
+                          std::uint32_t(250 - y * 70 / kH - x * 30 / kW);
+  ASSERT_TRUE(plat::backend::PresentFrame(frame.data(), kW, kH, false));
+  XSync(x_, False);
+  XImage* img = XGetImage(x_, DefaultRootWindow(x_), 0, 0, w, h, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  Learn(img);
+  const auto ours = look::Scaled(frame, w, h);
+  const Rect place = plat::scale::Fit(kW, kH, w, h);
+  double sum = 0;
+  long count = 0;
+  for (int y = place.y; y + 4 <= place.y + place.h; y += 2)
+    for (int x = place.x; x + 4 <= place.x + place.w; x += 2)
+      for (int c = 0; c < 3; ++c) {
+        const int sh = 16 - 8 * c;
+        int seen = 0, want = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) {
+            seen += int(Pixel(img, x + dx, y + dy) >> sh & 255);
+            want += int(ours[static_cast<std::size_t>(y + dy) * w + x + dx] >> sh & 255);
+          }
+        const double d = (seen - want) / 16.0;
+        sum += d * d;
+        ++count;
+      }
+  XDestroyImage(img);
+  const double rmse = std::sqrt(sum / static_cast<double>(count));
+  std::printf("depth %d: RMSE %.2f of 255 through a 4 x 4 blur\n", GetParam(), rmse);
+  EXPECT_LE(rmse, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FewBits, ::testing::Values(16, 15),
+                         [](const auto& info) { return "depth" + std::to_string(info.param); });
+
+// The Xlib path's own requests on a window that went under it (a box's,
+// closed in the wrong order) fail into its fallback: Close lets go, Open
+// says why, and none reaches Xlib's own error handler, which would end the
+// game. On an 8-bit DirectColor screen, where it gives the window a map.
+TEST_F(BareX, TheXlibPathsRequestsOnAWindowGoneFailQuietly) {
+  StartX(640, 480, 8);
+  if (HasFatalFailure() || IsSkipped()) return;
+  XVisualInfo v{};
+  ASSERT_TRUE(XMatchVisualInfo(x_, DefaultScreen(x_), 8, DirectColor, &v));
+  XSetWindowAttributes wa{};
+  wa.colormap = XCreateColormap(x_, DefaultRootWindow(x_), v.visual, AllocNone);
+  const Window w = XCreateWindow(x_, DefaultRootWindow(x_), 0, 0, 200, 100, 0, 8, InputOutput, v.visual,
+                                 CWColormap | CWBorderPixel, &wa);
+  XMapWindow(x_, w);
+  XSync(x_, False);
+  auto* display = reinterpret_cast<_XDisplay*>(x_);
+  plat::present::XImagePresenter xlib;
+  std::string why;
+  ASSERT_TRUE(xlib.Open(display, w, why)) << why;
+  const std::vector<std::uint32_t> grey(200 * 100, 0xFF808080u);
+  const plat::present::PixelRect all{0, 0, 200, 100};
+  EXPECT_TRUE(xlib.Put(grey.data(), 200, 100, &all, 1));
+  XDestroyWindow(x_, w);
+  XSync(x_, False);
+  xlib.Close();
+  EXPECT_FALSE(xlib.IsOpen());
+  EXPECT_FALSE(xlib.Open(display, w, why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(plat::present::EvenDirectColourRamps(display, w));
+  // The connection goes on.
+  XSync(x_, False);
+  EXPECT_NE(XDefaultRootWindow(x_), 0u);
+}
 
 // What the accelerated path holds on the graphics device can be lost: its
 // render target's pixels (SDL_RENDER_TARGETS_RESET), or every texture
