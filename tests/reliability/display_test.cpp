@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,12 +270,21 @@ TEST_P(ClosedStreams, TheGameShowsItsFramesAndEndsOnSigterm) {
   LaunchGame(c.streams, harness::DataDir(), {YURA_GAME}, {}, c.withoutDev ? HideDev : nullptr);
   ASSERT_TRUE(WaitForFrame(20000)) << "no frame shown";
   const bool kept[3] = {c.streams.in, c.streams.out, c.streams.err};
+  const std::string proc = "/proc/" + std::to_string(game_->Pid());
   for (int fd = 0; fd <= 2; ++fd) {
     if (kept[fd]) continue;
+    const std::string link = proc + "/fd/" + std::to_string(fd);
     std::error_code ec;
-    const auto held =
-        std::filesystem::read_symlink("/proc/" + std::to_string(game_->Pid()) + "/fd/" + std::to_string(fd), ec);
-    EXPECT_EQ(held.string(), c.withoutDev ? "/" : "/dev/null") << "standard stream " << fd;
+    if (c.withoutDev) {
+      // The game's root folder, known by its inode: inside a chroot the name
+      // read from another mount namespace is the chroot's path, not "/".
+      struct stat held {}, root {};
+      EXPECT_TRUE(stat(link.c_str(), &held) == 0 && stat((proc + "/root").c_str(), &root) == 0 &&
+                  held.st_dev == root.st_dev && held.st_ino == root.st_ino)
+          << "standard stream " << fd << " is " << std::filesystem::read_symlink(link, ec).string();
+    } else {
+      EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), "/dev/null") << "standard stream " << fd;
+    }
   }
   game_->Signal(SIGTERM);
   ASSERT_TRUE(game_->WaitForEnd(5000)) << "still running after the signal";
