@@ -2,7 +2,7 @@
 // a bare X server or a kiosk): the window fills the screen, the picture is
 // scaled into the window's real size with its aspect kept and follows the
 // window when its size changes, on every present path and on screens of 30,
-// 16, 15 and 8 bits (each class of 8-bit visual). Each test starts its own Xvfb (displays :31 to :50 unless
+// 16, 15 and 8 bits (each class of 8-bit visual). Each test starts its own Xvfb (displays :200 to :399 unless
 // YURA_XVFB_DISPLAYS says "first-last") and is skipped where Xvfb is not
 // installed.
 #include <SDL.h>
@@ -79,7 +79,8 @@ class BareX : public ::testing::Test {
     static bool ran = false;
     if (ran) GTEST_SKIP() << "one test per process (as ctest runs them)";
     ran = true;
-    int first = 31, last = 50;
+    // Room for every test of this file at once: ctest runs them side by side.
+    int first = 200, last = 399;
     if (const char* range = std::getenv("YURA_XVFB_DISPLAYS")) std::sscanf(range, "%d-%d", &first, &last);
     char screen[32];
     std::snprintf(screen, sizeof screen, "%dx%dx%d", w, h, depth);
