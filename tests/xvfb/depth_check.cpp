@@ -31,6 +31,7 @@
 #include "platform/backend/headless.h"
 #include "support/child_process.h"
 #include "support/game_harness.h"
+#include "support/screen_picture.h"
 #include "support/scratch.h"
 #include "support/x_server.h"
 
@@ -69,27 +70,9 @@ std::unique_ptr<Child> StartGame(const std::string& display, const std::string& 
   return std::make_unique<Child>(std::vector<std::string>{YURA_GAME}, dir, env);
 }
 
-// A picture read back from the screen, 0xRRGGBB per pixel.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;
-  bool Empty() const { return rgb.empty(); }
-};
-
 int Red(std::uint32_t c) { return static_cast<int>(c >> 16 & 255); }
 int Green(std::uint32_t c) { return static_cast<int>(c >> 8 & 255); }
 int Blue(std::uint32_t c) { return static_cast<int>(c & 255); }
-
-// Saves `p` as `name`.png in the test output folder, for a person to look at.
-void SavePicture(const Picture& p, const std::string& name) {
-  plat::headless::Frame f;
-  f.width = p.width;
-  f.height = p.height;
-  for (std::uint32_t c : p.rgb) f.argb.push_back(0xFF000000u | c);
-  std::string path = YURA_TEST_OUTPUT_DIR;
-  mkdir(path.c_str(), 0755);
-  plat::headless::SavePng(f, path + "/" + name + ".png");
-}
 
 // What the checks look at in a picture.
 struct Look {

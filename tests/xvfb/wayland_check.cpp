@@ -28,6 +28,7 @@
 #include "platform/backend/headless.h"
 #include "support/child_process.h"
 #include "support/game_harness.h"
+#include "support/screen_picture.h"
 #include "support/scratch.h"
 #include "support/x_server.h"
 
@@ -59,13 +60,6 @@ std::string Text(const char* before, long n, const char* after = "") {
 // so that the test's own DISPLAY or SDL settings do not reach the child.
 const char* const kUnset[] = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "SDL_VIDEODRIVER",
                               "SDL_RENDER_DRIVER"};
-
-// What weston composes, read from its window on the Xvfb, 0xRRGGBB.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;
-  bool Empty() const { return rgb.empty(); }
-};
 
 // Shares of near-white and near-black pixels in rows [y0, y1), and the
 // number of distinct colours at 5 bits a channel.
@@ -281,16 +275,7 @@ class WaylandDesktop : public testing::TestWithParam<Way> {
     for (int y = 0; y < a.height; ++y)
       for (int x = 0; x < a.width; ++x) p.rgb.push_back(static_cast<std::uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFFu);
     XDestroyImage(img);
-    if (name) {
-      plat::headless::Frame f;
-      f.width = p.width;
-      f.height = p.height;
-      for (std::uint32_t c : p.rgb) f.argb.push_back(0xFF000000u | c);
-      std::string path = YURA_TEST_OUTPUT_DIR;
-      mkdir(path.c_str(), 0755);
-      path += std::string("/wayland_") + GetParam().name + "_" + name + ".png";
-      plat::headless::SavePng(f, path);
-    }
+    if (name) SavePicture(p, std::string("wayland_") + GetParam().name + "_" + name);
     return p;
   }
 
